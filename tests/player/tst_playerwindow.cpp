@@ -1,0 +1,388 @@
+// The player window with the recording engine: playback states and timers,
+// the time label, seeking, volume and mute, reuse of the one window and its
+// player, audio-only files, closing, sizing and full screen.
+#include "PlayBtnWidget.h"
+#include "PlayListWidget.h"
+#include "PlayerVideobar.h"
+#include "PlayerWidget.h"
+#include "VideoImageWindow.h"
+
+#include <orvalta_fake_control.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+constexpr uint64_t kSecond = 1000000;
+
+bool logged(const std::string& line)
+{
+    const auto calls = orvfake::calls();
+    return std::find(calls.begin(), calls.end(), line) != calls.end();
+}
+
+std::vector<std::string> playerCalls()
+{
+    return orvfake::calls("Player_");
+}
+
+} // namespace
+
+class TestPlayerWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void previewStartsPlaybackAndTimeLabel();
+    void statesAndTimers();
+    void seeking_data();
+    void seeking();
+    void volumeAndMute();
+    void secondPreviewReusesPlayerAndPlaylist();
+    void audioOnlyFile();
+    void closingDuringPlaybackThenPreviewAgain();
+    void fullScreenFollowsWindow();
+    void sizesToVideoUntilOpenedMaximised();
+
+private:
+    PlayerWidget* m_window = nullptr;
+    PlayBtnWidget* m_bar = nullptr;
+};
+
+void TestPlayerWindow::initTestCase()
+{
+    orvfake::reset();
+    orvfake::MediaFacts clip;
+    clip.durationUs = 200 * kSecond;
+    clip.width = 640;
+    clip.height = 360;
+    orvfake::setMedia("/media/a.mp4", clip);
+    orvfake::setMedia("/media/b.mp4", clip);
+    clip.durationUs = 60 * kSecond;
+    orvfake::setMedia("/media/minute.mp4", clip);
+    orvfake::MediaFacts song;
+    song.programs[0].videoCount = 0;
+    orvfake::setMedia("/media/song.m4a", song);
+    m_window = PlayerWidget::GetPlayer();
+    QCOMPARE(PlayerWidget::GetPlayer(), m_window);
+    m_bar = m_window->m_playBtnWidget;
+    QCOMPARE(orvfake::label(m_window->player()), std::string("P1"));
+    QVERIFY(logged("Player_SetAudioVolume(P1, 50)"));
+    QCOMPARE(m_window->playState(), 0);
+    QVERIFY(m_window->m_playListWidget->isHidden());
+    QVERIFY(m_window->windowFlags() & Qt::Window);
+}
+
+void TestPlayerWindow::init()
+{
+    orvfake::clearResult("Player_Open");
+    orvfake::clearResult("Player_Play");
+    orvfake::clearCalls();
+}
+
+void TestPlayerWindow::previewStartsPlaybackAndTimeLabel()
+{
+    m_window->StartPlayVideo("/media/a.mp4");
+    m_window->show();
+    QCOMPARE(m_window->playState(), 1);
+    QCOMPARE(m_window->windowTitle(), QString("a.mp4"));
+    QCOMPARE(m_window->currentFile(), QString("/media/a.mp4"));
+    const std::vector<std::string> expected = {
+        "Player_Open(P1, \"/media/a.mp4\")",           "Player_SetVideoFrameHandle(P1, fn, ptr)",
+        "Player_EnableVideoCropBorder(P1, 0)",         "Player_Play(P1)",
+        "Player_SetAudioVolume(P1, 50)",
+    };
+    auto calls = playerCalls();
+    auto at = calls.begin();
+    for (const std::string& line : expected) {
+        at = std::find(at, calls.end(), line);
+        QVERIFY2(at != calls.end(), line.c_str());
+    }
+    QVERIFY(m_window->timeTimer()->isActive());
+    QCOMPARE(m_window->timeTimer()->interval(), 500);
+    QVERIFY(!m_window->screenTimer()->isActive());
+    QVERIFY(m_bar->m_btnPlay->isHidden());
+    QVERIFY(!m_bar->m_btnPause->isHidden());
+
+    // Below a millisecond the tick changes nothing.
+    const QString before = m_bar->m_timeLabel->text();
+    orvfake::setPlayTime("P1", 999);
+    m_window->UpdateTime();
+    QCOMPARE(m_bar->m_timeLabel->text(), before);
+    QCOMPARE(m_bar->m_videoProSlider->position(), 0.0f);
+
+    orvfake::setPlayTime("P1", 65 * kSecond + 400000);
+    m_window->UpdateTime();
+    QCOMPARE(m_bar->m_timeLabel->text(), QString("01:05 / 03:20"));
+    QVERIFY(!m_bar->m_timeLabel->isHidden());
+    const float usable = float(m_bar->m_videoProSlider->width());
+    QVERIFY(qAbs(m_bar->m_videoProSlider->position() - usable * 65.4f / 200.0f) < 0.01f * usable);
+}
+
+void TestPlayerWindow::statesAndTimers()
+{
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        int state;
+        bool timeTimer, screenTimer;
+        bool pictureShown = true;
+    };
+    const std::vector<Step> steps = {
+        {"preview", [&] { m_window->StartPlayVideo("/media/a.mp4"); }, 1, true, false},
+        {"pause button", [&] { m_bar->OnBtnPalyOrPause(); }, 2, false, true},
+        {"play button", [&] { m_bar->OnBtnPalyOrPause(); }, 1, true, false},
+        {"click on picture", [&] { m_window->VideoWidgetPress(); }, 2, false, true},
+        {"click again", [&] { m_window->VideoWidgetPress(); }, 1, true, false},
+        {"stop", [&] { m_window->OnBtnStop(); }, 4, false, false, false},
+        {"play after stop", [&] { m_bar->OnBtnPalyOrPause(); }, 1, true, false},
+        {"end reached", [&] { orvfake::completePlayback("P1"); m_window->UpdateTime(); }, 3, false, false, false},
+        {"stop when finished does nothing", [&] { m_window->OnBtnStop(); }, 3, false, false, false},
+        {"open fails", [&] { orvfake::setResult("Player_Open", 0); m_window->PlayVideoFile("/media/b.mp4"); },
+         4, false, false, false},
+        {"play fails", [&] { orvfake::clearResult("Player_Open"); orvfake::setResult("Player_Play", 0);
+                             m_window->PlayVideoFile("/media/b.mp4"); }, 5, false, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        QVERIFY2(m_window->playState() == step.state, step.name);
+        QVERIFY2(m_window->timeTimer()->isActive() == step.timeTimer, step.name);
+        QVERIFY2(m_window->screenTimer()->isActive() == step.screenTimer, step.name);
+        if (step.screenTimer)
+            QVERIFY2(m_window->screenTimer()->interval() == 50, step.name);
+        // Once playback ends the picture goes and the bar is reset.
+        QVERIFY2(m_window->m_videoWidget->isHidden() != step.pictureShown, step.name);
+        QVERIFY2(m_bar->m_btnFullScreen->isEnabled() == step.pictureShown, step.name);
+        QVERIFY2(m_bar->m_videoProSlider->enabledPull() == step.pictureShown, step.name);
+    }
+
+    orvfake::clearResult("Player_Play");
+    m_window->StartPlayVideo("/media/a.mp4");
+    m_bar->OnBtnPalyOrPause();
+    orvfake::clearCalls();
+    m_window->UpdataScreen();
+    QVERIFY(logged("Player_ShowVideoFrame(P1)"));
+}
+
+void TestPlayerWindow::seeking_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<quint64>("time");
+    QTest::addColumn<qint64>("target"); // -1: no seek
+    QTest::newRow("back at 4.9 s") << "back" << quint64(4900000) << qint64(0);
+    QTest::newRow("back at 5.1 s") << "back" << quint64(5100000) << qint64(100000);
+    QTest::newRow("fast in the last 6 s") << "fast" << quint64(55 * kSecond) << qint64(59 * kSecond);
+    QTest::newRow("fast mid-clip") << "fast" << quint64(20 * kSecond) << qint64(25 * kSecond);
+    QTest::newRow("previous button seeks back") << "previous" << quint64(20 * kSecond) << qint64(15 * kSecond);
+    QTest::newRow("next button seeks on") << "next" << quint64(20 * kSecond) << qint64(25 * kSecond);
+    QTest::newRow("back when stopped") << "stopped back" << quint64(20 * kSecond) << qint64(-1);
+    QTest::newRow("slider at 0.25") << "slider" << quint64(0) << qint64(15 * kSecond);
+}
+
+void TestPlayerWindow::seeking()
+{
+    QFETCH(QString, action);
+    QFETCH(quint64, time);
+    QFETCH(qint64, target);
+    m_window->StartPlayVideo("/media/minute.mp4");
+    QCOMPARE(m_window->playState(), 1);
+    orvfake::setPlayTime("P1", time);
+    if (action == "stopped back")
+        m_window->OnBtnStop();
+    orvfake::clearCalls();
+    if (action == "back" || action == "stopped back")
+        m_window->OnBtnBack();
+    else if (action == "fast")
+        m_window->OnBtnFast();
+    else if (action == "previous")
+        m_bar->m_btnPreVideo->click();
+    else if (action == "next")
+        m_bar->m_btnNextVideo->click();
+    else
+        emit m_bar->sendProgressValue(0.25);
+    const auto seeks = orvfake::calls("Player_Seek(");
+    if (target < 0) {
+        QVERIFY(seeks.empty());
+    } else {
+        QCOMPARE(seeks.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(seeks[0]), QString("Player_Seek(P1, %1)").arg(target));
+    }
+}
+
+void TestPlayerWindow::volumeAndMute()
+{
+    m_window->StartPlayVideo("/media/a.mp4");
+    orvfake::clearCalls();
+    emit m_bar->sendVolumeValue(0.3);
+    QCOMPARE(m_window->volume(), 30);
+    QVERIFY(logged("Player_SetAudioVolume(P1, 30)"));
+
+    m_bar->m_btnVolume->click();
+    QVERIFY(m_bar->IsMute());
+    QVERIFY(m_window->isMuted());
+    QVERIFY(logged("Player_SetAudioVolume(P1, 0)"));
+    QCOMPARE(m_bar->m_volumeSlider->position(), 0.0f);
+
+    orvfake::clearCalls();
+    emit m_bar->sendVolumeValue(0.8);
+    QCOMPARE(m_window->volume(), 80);
+    QVERIFY(orvfake::calls("Player_SetAudioVolume").empty());
+
+    // A new file starts muted.
+    m_window->StartPlayVideo("/media/b.mp4");
+    QCOMPARE(QString::fromStdString(orvfake::calls("Player_SetAudioVolume").back()),
+             QString("Player_SetAudioVolume(P1, 0)"));
+
+    orvfake::clearCalls();
+    m_bar->m_btnMute->click();
+    QVERIFY(!m_bar->IsMute());
+    QVERIFY(logged("Player_SetAudioVolume(P1, 80)"));
+    QVERIFY(m_bar->m_volumeSlider->position() > 0.0f);
+}
+
+void TestPlayerWindow::secondPreviewReusesPlayerAndPlaylist()
+{
+    m_window->StartPlayVideo("/media/a.mp4");
+    const int rows = m_window->m_playListWidget->rows().size();
+    m_bar->OnBtnPalyOrPause(); // paused: the redraw timer runs
+    QVERIFY(m_window->screenTimer()->isActive());
+    orvfake::clearCalls();
+    m_window->StartPlayVideo("/media/b.mp4");
+    const auto calls = playerCalls();
+    QVERIFY(orvfake::calls("Player_Create").empty());
+    const auto stop = std::find(calls.begin(), calls.end(), "Player_Stop(P1)");
+    const auto open = std::find(calls.begin(), calls.end(), "Player_Open(P1, \"/media/b.mp4\")");
+    QVERIFY(stop != calls.end() && open != calls.end() && stop < open);
+    QCOMPARE(m_window->playState(), 1);
+    QVERIFY(m_window->timeTimer()->isActive());
+    QVERIFY(!m_window->screenTimer()->isActive());
+
+    // The same path again selects its row and plays it from the start.
+    m_window->StartPlayVideo("/media/a.mp4");
+    const auto& list = m_window->m_playListWidget->rows();
+    QCOMPARE(list.size(), qMax(rows, 2));
+    for (PlayerVideobar* row : list)
+        QCOMPARE(row->getVideoPalying(), row->getVideoName() == "/media/a.mp4");
+    QCOMPARE(m_window->currentFile(), QString("/media/a.mp4"));
+}
+
+void TestPlayerWindow::audioOnlyFile()
+{
+    m_window->StartPlayVideo("/media/song.m4a");
+    QCOMPARE(m_window->playState(), 1);
+    QVERIFY(m_window->m_videoWidget->isHidden());
+    QVERIFY(!m_bar->m_btnFullScreen->isEnabled());
+    m_bar->OnBtnPalyOrPause();
+    QCOMPARE(m_window->playState(), 2);
+    // Play resumes the sound; the picture stays hidden.
+    m_bar->OnBtnPalyOrPause();
+    QCOMPARE(m_window->playState(), 1);
+    QVERIFY(m_window->m_videoWidget->isHidden());
+    QVERIFY(!m_bar->m_btnFullScreen->isEnabled());
+    m_window->OnBtnStop();
+    QCOMPARE(m_window->playState(), 4);
+}
+
+void TestPlayerWindow::closingDuringPlaybackThenPreviewAgain()
+{
+    m_window->StartPlayVideo("/media/a.mp4");
+    m_window->show();
+    orvfake::clearCalls();
+    m_window->close();
+    QVERIFY(m_window->isHidden());
+    QVERIFY(logged("Player_Stop(P1)"));
+    QVERIFY(logged("Player_Close(P1)"));
+    QCOMPARE(m_window->playState(), 4);
+    QCOMPARE(orvfake::player("P1")->state, orvfake::PlayState::Closed);
+
+    m_window->StartPlayVideo("/media/b.mp4");
+    m_window->show();
+    QCOMPARE(m_window->playState(), 1);
+    QCOMPARE(orvfake::player("P1")->path, std::string("/media/b.mp4"));
+    QCOMPARE(orvfake::player("P1")->state, orvfake::PlayState::Playing);
+}
+
+void TestPlayerWindow::fullScreenFollowsWindow()
+{
+    m_window->StartPlayVideo("/media/a.mp4");
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    VideoImageWindow* surface = m_window->m_videoWidget;
+
+    m_bar->m_btnFullScreen->click();
+    QVERIFY(m_window->isFullScreen());
+    QVERIFY(surface->isFullScreen());
+    QVERIFY(m_bar->isHidden());
+    QVERIFY(m_bar->m_btnFullScreen->isHidden());
+    QVERIFY(!m_bar->m_btnNormalScreen->isHidden());
+
+    // A mouse move over the picture brings the bar back.
+    QTest::mouseMove(surface, surface->rect().center());
+    QTRY_VERIFY(!m_bar->isHidden());
+
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY(!m_window->isFullScreen());
+    QVERIFY(!surface->isFullScreen());
+    QVERIFY(!m_bar->isHidden());
+    QVERIFY(!m_bar->m_btnFullScreen->isHidden());
+
+    // Esc outside full screen neither closes nor changes anything.
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isFullScreen());
+
+    // The picture's double click toggles full screen for all three.
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    QVERIFY(m_window->isFullScreen());
+    QVERIFY(surface->isFullScreen());
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    QVERIFY(!m_window->isFullScreen());
+    QVERIFY(!surface->isFullScreen());
+    QVERIFY(!m_bar->isHidden());
+
+    // The end of playback leaves full screen.
+    m_bar->m_btnFullScreen->click();
+    QVERIFY(m_window->isFullScreen());
+    orvfake::completePlayback("P1");
+    m_window->UpdateTime();
+    QVERIFY(!m_window->isFullScreen());
+    QVERIFY(!surface->isFullScreen());
+}
+
+void TestPlayerWindow::sizesToVideoUntilOpenedMaximised()
+{
+    QVERIFY(PlayerWidget::resizesToVideo());
+    m_window->showNormal();
+    m_window->StartPlayVideo("/media/a.mp4");
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int D = screen->virtualGeometry().width();
+    const int A = screen->availableGeometry().height();
+    const int w = qMax(m_window->minimumWidth(), qMin(640 + 232, D - 304));
+    const int h = qMax(m_window->minimumHeight(), qMin(360 + 84, A - 200));
+    QCOMPARE(m_window->size(), QSize(w, h));
+    const QRect normal = m_window->geometry();
+    // The picture fills the window above the bar.
+    QCOMPARE(m_window->m_videoWidget->geometry(), QRect(0, 0, w, h - 50));
+
+    // A double click on the free area maximises; opening then stops the
+    // sizing for good, also after restoring.
+    QTest::mouseDClick(m_window, Qt::LeftButton, {}, QPoint(w / 2, 10));
+    QVERIFY(m_window->isMaximizedByDoubleClick());
+    QCOMPARE(m_window->geometry(), QRect(0, 0, D, A));
+    m_window->StartPlayVideo("/media/b.mp4");
+    QVERIFY(!PlayerWidget::resizesToVideo());
+    QTest::mouseDClick(m_window, Qt::LeftButton, {}, QPoint(w / 2, 10));
+    QVERIFY(!m_window->isMaximizedByDoubleClick());
+    QCOMPARE(m_window->geometry(), normal);
+    m_window->StartPlayVideo("/media/minute.mp4");
+    QCOMPARE(m_window->geometry(), normal);
+}
+
+QTEST_MAIN(TestPlayerWindow)
+#include "tst_playerwindow.moc"
