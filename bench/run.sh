@@ -1,85 +1,192 @@
-#!/bin/sh
-# Compares orvalta with the ffmpeg CLI at equal encoder settings (libx264
-# preset medium at a fixed bit rate, aac at a fixed bit rate) on a generated
-# 1080p clip: one job, then five at once. Prints wall times, peak RSS and
-# the ratios. Usage: bench/run.sh [build-dir] [playback]   (default: build)
+#!/usr/bin/env bash
+# The benchmark: every figure the program is held to, measured on a quiet
+# machine, several times, against its budget.
 #
-# With "playback": plays a generated 1080p25 H.264 clip of 20 s (a keyframe
-# every 10 s) through the public API with the null sink, alone and beside
-# five conversions at nice +5, and compares its CPU seconds with the CLI's
-# decode + conversion to BGRA, and its seek + picture with the CLI's
-# accurate seek to the same times.
-set -eu
-build="${1:-build}"
-mode="${2:-convert}"
-bench="$build/Lumivane.app/Contents/MacOS/orvalta_bench"
-[ -x "$bench" ] || { echo "build orvalta_bench first ($bench)"; exit 1; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+#   bash bench/run.sh [-n RUNS] [--tests-only | --engine-only] [BUILD_DIR]
+#
+# 1. Builds (scripts/build.sh into BUILD_DIR, default build).
+# 2. Runs every test labelled "figures" RUNS times (default 3, or
+#    $BENCH_RUNS), one at a time, with LV_FIGURES pointing at one file; each
+#    test appends its figures there through tests/Figures.h.
+# 3. Compares the engine with the ffmpeg tool at equal settings (libx264
+#    preset medium at a fixed bit rate, aac at a fixed bit rate, a generated
+#    1080p clip): one job, five at once, memory; and plays a 1080p25 clip
+#    through the engine alone and beside five conversions, against ffmpeg's
+#    decode and accurate seek. RUNS times; the figures go to the same file.
+# 4. Prints one table (figure, unit, budget, median, worst, verdict) and
+#    exits non-zero when a median misses its budget, a figure named in
+#    bench/figures.list never arrived, or a figure test failed.
+#
+# Figure names are <area>.<what> in lower case, words joined by "_"
+# (engine.one_job_time_ratio, playback.frames_drawn); bench/figures.list
+# names every expected figure and its areas.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
 
-if [ "$mode" = playback ]; then
-  play="$build/Lumivane.app/Contents/MacOS/orvalta_playbench"
+runs=${BENCH_RUNS:-3}
+parts=all
+build=build
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -n) runs=$2; shift 2 ;;
+    --tests-only) parts=tests; shift ;;
+    --engine-only) parts=engine; shift ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
+    *) build=$1; shift ;;
+  esac
+done
+case "$runs" in ''|*[!0-9]*|0) echo "runs must be a positive number" >&2; exit 2 ;; esac
+
+LV_BUILD_DIR=$build bash scripts/build.sh
+build=$(cd "$build" && pwd)
+macos="$build/Lumivane.app/Contents/MacOS"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+figures="$build/bench-figures.tsv"
+: > "$figures"
+export LV_FIGURES=$figures
+status=0
+
+# figure NAME VALUE UNIT BUDGET lower|higher: one line as tests/Figures.h writes it
+figure() {
+  printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" >> "$figures"
+  echo "FIGURE $1 = $2 $3"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }'; }
+
+if [ "$parts" != engine ]; then
+  for i in $(seq "$runs"); do
+    echo "== figure tests, run $i of $runs"
+    # One at a time: a figure measured beside another test is not the figure.
+    if ! (cd "$build" && xvfb-run -a -s "-screen 0 1600x1000x24" \
+          ctest -L figures -j1 --output-on-failure > "$work/ctest$i.log" 2>&1); then
+      grep -E "Failed|Timeout|Not Run" "$work/ctest$i.log" || true
+      echo "a figure test failed (log: $work/ctest$i.log kept in $build/bench-ctest$i.log)"
+      cp "$work/ctest$i.log" "$build/bench-ctest$i.log"
+      status=1
+    fi
+    grep -E "tests passed|Total Test time" "$work/ctest$i.log" || true
+  done
+fi
+
+if [ "$parts" != tests ]; then
+  bench="$macos/orvalta_bench"
+  play="$macos/orvalta_playbench"
+  src="$work/src1080.mp4"
+  VB=6000
+  AB=128
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=25:d=10 \
+    -f lavfi -i sine=f=440:r=48000:d=10 -ac 2 -c:v libx264 -preset veryfast -crf 20 \
+    -pix_fmt yuv420p -c:a aac -b:a 192k "$src"
   clip="$work/play1080.mp4"
   ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=25:d=20 \
     -c:v libx264 -preset veryfast -crf 20 -g 250 -keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p "$clip"
   awk 'BEGIN { srand(12); for (i = 0; i < 20; i++) printf "%d\n", rand() * 19000000 }' > "$work/seeks"
+
+  # Engine job threads run at nice +5; the tool gets the same so that other
+  # load on the machine weighs on both alike.
+  NICE="nice -n 5"
+  # wall seconds and peak RSS (kB) of a command, from GNU time
+  measure() {
+    /usr/bin/time -f "%e %M" -o "$work/t" "$@" > /dev/null 2>&1
+    cat "$work/t"
+  }
+  cli() { $NICE ffmpeg -nostdin -loglevel error -y -i "$src" -c:v libx264 -preset medium -b:v ${VB}k -c:a aac -b:a ${AB}k "$1"; }
+  orv() { "$bench" "$src" "$1" -f mp4 -v 28 -a 86018 -vb $VB -ab $AB -j "$2"; }
   export ORVALTA_AUDIO=null
-  echo "alone"
-  "$play" "$clip" "$work/seeks"
-  echo "beside five conversions at nice +5"
-  "$bench" "$clip" "$work/busy.mp4" -f mp4 -v 28 -a -1 -j 5 > /dev/null 2>&1 &
-  busy=$!
-  sleep 1
-  "$play" "$clip"
-  kill $busy 2>/dev/null || true
-  wait $busy 2>/dev/null || true
-  /usr/bin/time -f "%U %S" -o "$work/t" ffmpeg -nostdin -loglevel error -i "$clip" -pix_fmt bgra -f null - 
-  echo "ffmpeg decode + BGRA: $(awk '{ print $1 + $2 }' "$work/t") CPU s"
-  for t in $(cat "$work/seeks"); do
-    s=$(date +%s%N)
-    ffmpeg -nostdin -loglevel error -ss "$(echo "scale=6; $t / 1000000" | bc)" -i "$clip" -frames:v 1 -f null -
-    e=$(date +%s%N)
-    echo $(( (e - s) / 1000 ))
-  done | sort -n | awk '{ a[NR] = $1 } END { printf "ffmpeg -ss seek: median %.1f ms\n", a[int(NR / 2) + 1] / 1000 }'
-  exit 0
+
+  for i in $(seq "$runs"); do
+    echo "== engine against ffmpeg, run $i of $runs"
+    read -r cli_t cli_m < <(measure cli "$work/cli.mp4")
+    read -r orv_t orv_m < <(measure orv "$work/orv.mp4" 1)
+    figure engine.one_job_time_ratio "$(ratio "$orv_t" "$cli_t")" ratio 1.10 lower
+    figure engine.one_job_memory_ratio "$(ratio "$orv_m" "$cli_m")" ratio 1.50 lower
+
+    start=$(date +%s.%N)
+    for j in 1 2 3 4 5; do cli "$work/cli$j.mp4" & done
+    wait
+    cli5=$(echo "$(date +%s.%N) - $start" | bc)
+    read -r orv5 orv5_m < <(measure orv "$work/orv5.mp4" 5)
+    figure engine.five_jobs_time_ratio "$(ratio "$orv5" "$cli5")" ratio 1.10 lower
+    figure engine.memory_per_job_mib "$(awk -v m="$orv5_m" 'BEGIN { printf "%.1f", m / 5 / 1024 }')" MiB 200 lower
+
+    echo "== playback, run $i of $runs"
+    "$play" "$clip" "$work/seeks" > "$work/play" 2>&1 || { cat "$work/play"; status=1; }
+    # "playback: D s of clip in W s, N pictures delivered, X dropped, P % on schedule, C CPU s"
+    read -r onTime cpu < <(awk '/^playback:/ { print $(NF-6), $(NF-2) }' "$work/play")
+    seek=$(awk '/^seek \+ picture:/ { print $5 }' "$work/play")
+    cycle=$(awk '/^hidden editor cycle:/ { print $4 }' "$work/play")
+    figure playback.on_time_alone "$onTime" % 95 higher
+    figure editor.hidden_cycle_time "$cycle" ms 100 lower
+
+    orv "$work/busy.mp4" 5 > /dev/null 2>&1 &
+    busy=$!
+    sleep 1
+    "$play" "$clip" > "$work/play5" 2>&1 || true
+    kill $busy 2>/dev/null || true
+    wait $busy 2>/dev/null || true
+    figure playback.on_time_beside_five "$(awk '/^playback:/ { print $(NF-6) }' "$work/play5")" % 90 higher
+
+    /usr/bin/time -f "%U %S" -o "$work/t" ffmpeg -nostdin -loglevel error -i "$clip" -pix_fmt bgra -f null -
+    figure playback.cpu_ratio "$(ratio "$cpu" "$(awk '{ print $1 + $2 }' "$work/t")")" ratio 1.5 lower
+    for t in $(cat "$work/seeks"); do
+      s=$(date +%s%N)
+      ffmpeg -nostdin -loglevel error -ss "$(echo "scale=6; $t / 1000000" | bc)" -i "$clip" -frames:v 1 -f null -
+      e=$(date +%s%N)
+      echo $(( (e - s) / 1000 ))
+    done | sort -n > "$work/cliseeks"
+    cliseek=$(awk '{ a[NR] = $1 } END { printf "%.1f", a[int(NR / 2) + 1] / 1000 }' "$work/cliseeks")
+    figure playback.seek_ratio "$(ratio "$seek" "$cliseek")" ratio 1.0 lower
+  done
 fi
-src="$work/src1080.mp4"
-VB=6000
-AB=128
 
-ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=25:d=10 \
-  -f lavfi -i sine=f=440:r=48000:d=10 -ac 2 -c:v libx264 -preset veryfast -crf 20 \
-  -pix_fmt yuv420p -c:a aac -b:a 192k "$src"
-
-# Engine job threads run at nice +5; the CLI gets the same so that other load
-# on the machine weighs on both alike.
-NICE="nice -n 5"
-
-# wall seconds and max RSS (kB) of a command, from GNU time
-measure() {
-  /usr/bin/time -f "%e %M" -o "$work/t" "$@" > /dev/null 2>&1
-  cat "$work/t"
-}
-
-cli() { $NICE ffmpeg -nostdin -loglevel error -y -i "$src" -c:v libx264 -preset medium -b:v ${VB}k -c:a aac -b:a ${AB}k "$1"; }
-
-echo "one job"
-set -- $(measure $NICE ffmpeg -nostdin -loglevel error -y -i "$src" -c:v libx264 -preset medium -b:v ${VB}k -c:a aac -b:a ${AB}k "$work/cli.mp4")
-cli_t=$1; cli_m=$2
-set -- $(measure "$bench" "$src" "$work/orv.mp4" -f mp4 -v 28 -a 86018 -vb $VB -ab $AB -j 1)
-orv_t=$1; orv_m=$2
-echo "  ffmpeg   ${cli_t} s  ${cli_m} kB"
-echo "  orvalta  ${orv_t} s  ${orv_m} kB"
-echo "  time ratio $(echo "scale=3; $orv_t / $cli_t" | bc)  memory ratio $(echo "scale=3; $orv_m / $cli_m" | bc)"
-
-echo "five at once"
-start=$(date +%s.%N)
-for i in 1 2 3 4 5; do cli "$work/cli$i.mp4" & done
-wait
-end=$(date +%s.%N)
-cli5=$(echo "$end - $start" | bc)
-set -- $(measure "$bench" "$src" "$work/orv5.mp4" -f mp4 -v 28 -a 86018 -vb $VB -ab $AB -j 5)
-orv5=$1
-echo "  ffmpeg x5  ${cli5} s"
-echo "  orvalta x5 ${orv5} s  (one process, ${2} kB)"
-echo "  time ratio $(echo "scale=3; $orv5 / $cli5" | bc)"
+# The table: one row a figure, in the order of bench/figures.list, then any
+# other figure reported. Median over the runs; worst is the run furthest
+# from the budget's side.
+echo
+awk -F'\t' -v listfile="bench/figures.list" -v parts="$parts" '
+  BEGIN {
+    while ((getline line < listfile) > 0) {
+      if (line ~ /^#/ || line ~ /^[ \t]*$/) continue
+      split(line, f, "\t")
+      # a part left out of this run is not expected
+      if (parts != "all" && f[2] != parts) continue
+      expected[++n] = f[1]
+    }
+  }
+  NF >= 5 {
+    name = $1
+    if (!(name in count)) order[++m] = name
+    v[name, ++count[name]] = $2 + 0; unit[name] = $3; budget[name] = $4 + 0; way[name] = $5
+  }
+  function sortvals(name,   i, j, t, k) {
+    k = count[name]
+    for (i = 1; i <= k; i++) s[i] = v[name, i]
+    for (i = 2; i <= k; i++) for (j = i; j > 1 && s[j-1] > s[j]; j--) { t = s[j]; s[j] = s[j-1]; s[j-1] = t }
+    return k
+  }
+  function row(name,   k, med, worst, ok) {
+    k = sortvals(name)
+    med = (k % 2) ? s[(k + 1) / 2] : (s[k / 2] + s[k / 2 + 1]) / 2
+    worst = way[name] == "higher" ? s[1] : s[k]
+    ok = way[name] == "higher" ? med >= budget[name] : med <= budget[name]
+    if (!ok) missed++
+    printf "%-36s %-6s %s%-9.3f %-10.3f %-10.3f %-3d %s\n", name, unit[name], (way[name] == "higher" ? ">=" : "<="),
+      budget[name], med, worst, k, ok ? "ok" : "MISSED"
+  }
+  END {
+    printf "%-36s %-6s %-11s %-10s %-10s %-3s %s\n", "figure", "unit", "budget", "median", "worst", "n", "verdict"
+    for (i = 1; i <= n; i++) {
+      name = expected[i]
+      if (name in count) { row(name); shown[name] = 1; continue }
+      printf "%-36s %-6s %-11s %-10s %-10s %-3s %s\n", name, "-", "-", "-", "-", 0, "missing"
+      absent++
+    }
+    for (i = 1; i <= m; i++) if (!(order[i] in shown)) row(order[i])
+    printf "\n%d figures, %d missed, %d missing\n", m, missed, absent
+    exit (missed > 0 || absent > 0) ? 1 : 0
+  }
+' "$figures" || status=1
+echo "figures: $figures"
+exit $status
