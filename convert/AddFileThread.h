@@ -1,17 +1,18 @@
 #pragma once
 
-// The queue's add worker: probes the files of one add one after the other,
-// away from the GUI thread, and hands each file's facts back by queued
-// signals. It knows no row: the queue gives the facts to the row.
+// The queue's add worker: probes the files of one add batch one after the
+// other, away from the GUI thread, and hands each file's facts back by
+// queued signals stamped with the batch's generation. It knows no row: the
+// queue gives the facts to the row.
 
-#include <QList>
 #include <QMutex>
-#include <QStringList>
+#include <QString>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
 
+#include "AddBatch.h"
 #include "ProfileFile.h"
 #include "SourceProbe.h"
 
@@ -22,14 +23,13 @@ public:
     explicit AddFileThread(QObject* parent = nullptr);
     ~AddFileThread() override;
 
-    // Only while the worker is not running. Each file's picture is made at
-    // thumbnailWidth x thumbnailHeight (the size the row draws it, in device
-    // pixels); 0 x 0 keeps the source's size.
-    void setWork(const QStringList& files, uint32_t thumbnailWidth = 0, uint32_t thumbnailHeight = 0);
-    QStringList files() const { return m_addFiles; }
+    // Only while the worker is not running; the worker probes its own copy
+    // of the batch. Each file's picture is made at thumbnailWidth x
+    // thumbnailHeight (the size the row draws it, in device pixels); 0 x 0
+    // keeps the source's size.
+    void setWork(const AddBatch& batch, uint32_t thumbnailWidth = 0, uint32_t thumbnailHeight = 0);
 
     void requestStop();
-    bool stopRequested() const { return m_bStop; }
 
     // The pause between two files (one second); tests that add many files
     // shorten it.
@@ -37,15 +37,16 @@ public:
 
 signals:
     // For each file in turn: its facts and the format it adopts (the
-    // profile is read here, after the probe), then the progress step.
-    void signalProbed(int index, SourceFacts facts, TaskFormat format);
+    // profile is read here, once a batch, after the first probe), then the
+    // progress step.
+    void signalProbed(int generation, int index, SourceFacts facts, TaskFormat format);
     void signalSetProgress(int index, QString fileName);
 
 protected:
     void run() override;
 
 private:
-    QStringList m_addFiles;
+    AddBatch m_batch;
     std::atomic<bool> m_bStop{false};
     uint32_t m_thumbnailWidth = 0;
     uint32_t m_thumbnailHeight = 0;
