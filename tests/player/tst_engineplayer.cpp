@@ -1,10 +1,12 @@
 // The preview windows' player on the recording engine: it owns its handle,
 // frees it once, never passes it on after that, and turns the engine's
-// answers into signals.
+// answers into signals. A file opened on the worker leaves every call free
+// in the meantime, in any order, and nothing of it stays behind a close.
 #include "EnginePlayer.h"
 
 #include <orvalta_fake_control.h>
 
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -34,10 +36,13 @@ private slots:
 
 void TestEnginePlayer::init()
 {
+    orvfake::holdOpens(false);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
     orvfake::reset();
     orvfake::MediaFacts clip;
     clip.durationUs = 10 * kSecond;
     orvfake::setMedia("/media/clip.mp4", clip);
+    orvfake::setMedia("/media/other.mp4", clip);
 }
 
 void TestEnginePlayer::steps_data()
@@ -78,6 +83,55 @@ void TestEnginePlayer::steps_data()
         << QStringList{"Player_IsCompleted(P1)"} << QStringList{"ended"};
     QTest::newRow("poll without a player asks nothing")
         << QStringList{"poll"} << QStringList{} << QStringList{};
+
+    // On the worker. hold/free: the engine's opens wait (a slow file);
+    // reached: one waits now; settle: the worker is done and its answer in.
+    const QString open1 = "Player_Open(P1, \"/media/clip.mp4\")";
+    QTest::newRow("on the worker: the file, its first picture, the answer")
+        << QStringList{"create", "mark", "begin /media/clip.mp4 640 360", "settle"}
+        << QStringList{"Player_OpenEx(P1, \"/media/clip.mp4\", 640, 360, 0, 0)", "Player_ShowVideoFrame(P1)"}
+        << QStringList{"opened"};
+    QTest::newRow("on the worker: a file that does not open")
+        << QStringList{"create", "mark", "begin /media/missing.mp4", "settle"}
+        << QStringList{"Player_Open(P1, \"/media/missing.mp4\")"} << QStringList{"error Open"};
+    QTest::newRow("while opening: questions wait for nothing, the transport is kept")
+        << QStringList{"create",       "hold", "begin /media/clip.mp4",
+                       "reached",      "mark", "size",
+                       "seek 3000000", "play", "poll",
+                       "frame",        "free", "settle"}
+        << QStringList{open1, "Player_ShowVideoFrame(P1)", "Player_Seek(P1, 3000000)", "Player_Play(P1)"}
+        << QStringList{"size 0x0", "opened"};
+    QTest::newRow("while opening: stop drops the kept play and seek")
+        << QStringList{"create",  "hold", "begin /media/clip.mp4",
+                       "reached", "mark", "seek 3000000",
+                       "play",    "stop", "free",
+                       "settle"}
+        << QStringList{open1, "Player_ShowVideoFrame(P1)"} << QStringList{"opened"};
+    QTest::newRow("close while opening: the worker closes what it opened")
+        << QStringList{"create", "hold", "begin /media/clip.mp4", "reached", "mark", "play", "close", "free",
+                       "settle", "play"}
+        << QStringList{open1, "Player_Close(P1)", "Player_Play(P1)"} << QStringList{"error Play"};
+    QTest::newRow("a second open drops the first")
+        << QStringList{"create",  "hold",  "begin /media/clip.mp4",
+                       "reached", "mark",  "begin /media/other.mp4",
+                       "free",    "settle"}
+        << QStringList{open1, "Player_Close(P1)", "Player_Open(P1, \"/media/other.mp4\")",
+                       "Player_ShowVideoFrame(P1)"}
+        << QStringList{"opened"};
+    QTest::newRow("destroyed while opening: the worker frees the player")
+        << QStringList{"create", "hold",  "begin /media/clip.mp4", "reached", "mark", "destroy",
+                       "free",   "settle"}
+        << QStringList{open1, "Player_Close(P1)", "Player_Close(P1)", "Player_Release(P1)"} << QStringList{};
+    QTest::newRow("released while opening, a new player meanwhile")
+        << QStringList{"create", "hold",   "begin /media/clip.mp4",  "reached", "release", "create", "mark",
+                       "free",   "settle", "begin /media/other.mp4", "settle"}
+        << QStringList{open1,
+                       "Player_Close(P1)",
+                       "Player_Close(P1)",
+                       "Player_Release(P1)",
+                       "Player_Open(P2, \"/media/other.mp4\")",
+                       "Player_ShowVideoFrame(P2)"}
+        << QStringList{"opened"};
 }
 
 void TestEnginePlayer::steps()
@@ -122,6 +176,25 @@ void TestEnginePlayer::steps()
             QVERIFY(orvfake::setPlayTime("P1", word.at(1).toULongLong()));
         else if (verb == "end")
             QVERIFY(orvfake::completePlayback("P1"));
+        else if (verb == "begin" && word.size() == 4)
+            player->openInBackground(word.at(1), word.at(2).toUInt(), word.at(3).toUInt());
+        else if (verb == "begin")
+            player->openInBackground(word.at(1));
+        else if (verb == "hold" || verb == "free")
+            orvfake::holdOpens(verb == "hold");
+        else if (verb == "reached")
+            QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, 300000);
+        else if (verb == "settle") {
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+            QCoreApplication::processEvents();
+        } else if (verb == "close")
+            player->close();
+        else if (verb == "stop")
+            player->stop();
+        else if (verb == "frame")
+            player->showFrame();
+        else if (verb == "size")
+            seen << QStringLiteral("size %1x%2").arg(player->videoWidth()).arg(player->videoHeight());
         else if (verb == "mark") {
             orvfake::clearCalls();
             seen.clear();
@@ -132,5 +205,5 @@ void TestEnginePlayer::steps()
     QCOMPARE(seen, events);
 }
 
-QTEST_APPLESS_MAIN(TestEnginePlayer)
+QTEST_GUILESS_MAIN(TestEnginePlayer)
 #include "tst_engineplayer.moc"
