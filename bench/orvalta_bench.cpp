@@ -3,9 +3,13 @@
 //
 //   orvalta_bench SRC DST [-f container] [-v videoId] [-a audioId]
 //                 [-s WxH] [-vb kbps] [-ab kbps] [-j copies] [-sub file]
+//   orvalta_bench -probe SRC
 //
 // With -j N, N converters run at once into DST with ".N" before the
 // extension. -sub burns a subtitle file in. Prints the wall time and this process's peak RSS.
+// -probe times the probe of a source as the queue's add does it (its
+// length read to the end when the header tells none) and prints the
+// length it found.
 #include "orvalta.h"
 
 #include <chrono>
@@ -24,7 +28,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: orvalta_bench SRC DST [-f container] [-v id] [-a id] [-s WxH] [-vb kbps] "
-                 "[-ab kbps] [-j copies] [-sub file]\n");
+                 "[-ab kbps] [-j copies] [-sub file]\n       orvalta_bench -probe SRC\n");
     return 2;
 }
 
@@ -37,10 +41,24 @@ std::string numbered(const std::string& dst, int i, int n)
     return dot == std::string::npos ? dst + tag : dst.substr(0, dot) + tag + dst.substr(dot);
 }
 
+int probe(const char* src)
+{
+    const auto start = std::chrono::steady_clock::now();
+    InfoHandle info = Info_Create(-1);
+    const int opened = Info_Open(info, src);
+    const uint64_t duration = opened ? Info_GetDuration(info) : 0;
+    Info_Release(info);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("probe: %.3f s, length %.3f s\n", seconds, double(duration) / 1e6);
+    return opened ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "-probe") == 0)
+        return probe(argv[2]);
     if (argc < 3)
         return usage();
     const std::string src = argv[1], dst = argv[2];

@@ -94,6 +94,12 @@ if [ "$parts" != tests ]; then
     -f lavfi -i sine=f=440:r=48000:d=4 -ac 2 -c:v libx264 -preset veryfast -crf 20 \
     -pix_fmt yuv420p -c:a aac -b:a 192k "$src4k"
   awk 'BEGIN { srand(12); for (i = 0; i < 20; i++) printf "%d\n", rand() * 19000000 }' > "$work/seeks"
+  # 30 minutes written to a pipe, as a browser records: no duration, no
+  # index, so the probe reads it to the end for its length
+  long="$work/long.webm"
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=640x360:r=25:d=1800 \
+    -f lavfi -i sine=f=440:r=48000:d=1800 -c:v libvpx -deadline realtime -cpu-used 8 -b:v 1000k \
+    -c:a libopus -b:a 96k -f webm - | cat > "$long"
 
   # Engine job threads run at nice +5; the tool gets the same so that other
   # load on the machine weighs on both alike.
@@ -116,7 +122,22 @@ if [ "$parts" != tests ]; then
   available() { awk '/^MemAvailable:/ { print $2 }' /proc/meminfo; }
   export ORVALTA_AUDIO=null
 
+  # seconds a command takes, its output dropped
+  took() {
+    local s e
+    s=$(date +%s%N)
+    "$@" > /dev/null 2>&1
+    e=$(date +%s%N)
+    awk -v n=$(( e - s )) 'BEGIN { printf "%.3f", n / 1e9 }'
+  }
+
   for i in $(seq "$runs"); do
+    echo "== the length of a 30-minute stream written to a pipe, run $i of $runs"
+    cli_s=$(took ffmpeg -nostdin -loglevel error -i "$long" -c copy -f null -)
+    orv_s=$(took "$bench" -probe "$long")
+    echo "length scan: engine $orv_s s ($("$bench" -probe "$long" | sed 's/^probe: //')), ffmpeg -c copy -f null $cli_s s"
+    figure engine.length_scan_ratio "$(ratio "$orv_s" "$cli_s")" ratio 1.0 lower
+
     echo "== engine against ffmpeg, run $i of $runs"
     read -r cli_t cli_m < <(measure $(cli "$work/cli.mp4"))
     read -r orv_t orv_m < <(measure $(orv "$work/orv.mp4" 1))

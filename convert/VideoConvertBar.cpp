@@ -310,7 +310,7 @@ void VideoConvertBar::slotSetEditInfo()
         m_btnPreviewPlay->hide();
         setToolTip(tr("This file cannot be read: %1").arg(task.path()));
     } else {
-        const QString duration = getTime(task.totalUs());
+        const QString duration = ConvertTask::lengthText(task.totalUs());
         m_beforeInfoWidget->SetVideoInfo(task.name(), false, task.sizeText(), duration,
                                          task.suffix().toUpper(),
                                          task.width() ? task.sourceResolutionText() : QString());
@@ -604,6 +604,9 @@ void VideoConvertBar::showRun(RunTask::Change change)
         layoutStatus();
         update();
         return;
+    case Change::LengthFound:
+        slotSetEditInfo();
+        return;
     case Change::MergeItem:
         // The merge works on the task: its row takes no input.
         setEnabled(!state.beingMerged);
@@ -715,7 +718,11 @@ void VideoConvertBar::paintProgress()
         remaining = static_cast<float>((100.0 / p) * elapsed - elapsed);
     qCDebug(lcConvert) << "retiantime = " << remaining << "   " << state.ticks;
 
-    if (state.stage != RunSchedule::Stage::Paused) {
+    if (state.stage != RunSchedule::Stage::Paused && !state.lengthKnown) {
+        // no length to measure against: how far it has come, no time left
+        m_retainTime->setText(tr("Remainning:--:--:--"));
+        m_progressLab->setText(getTime(state.doneUs));
+    } else if (state.stage != RunSchedule::Stage::Paused) {
         if (hasEstimate && remaining >= 0.0f && remaining < 86400.0f) {
             const auto us = static_cast<unsigned long long>(static_cast<double>(remaining) * 1000000.0);
             m_retainTime->setText(tr("Remainning:%1").arg(getTime(us)));

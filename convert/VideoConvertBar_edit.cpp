@@ -169,7 +169,7 @@ void VideoConvertBar::OnEditVideo()
         m_task.setTrim(begin, end);
     else
         qWarning() << "editor returned an inverted trim range" << begin << end;
-    m_laterInfoWidget->SetVideoTime(getTime(m_task.endUs() - m_task.beginUs()));
+    m_laterInfoWidget->SetVideoTime(m_task.lengthText());
     UpdateFileLength();
 }
 

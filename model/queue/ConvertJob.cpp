@@ -182,6 +182,8 @@ ConvertJob::Poll ConvertJob::poll() const
     const uint64_t done = Converter_GetConvertTime(converter);
     // An unknown duration gives no percentage rather than "nan%".
     result.percent = percentOf(done, duration);
+    result.doneUs = done;
+    result.lengthUs = duration;
     return result;
 }
 

@@ -45,6 +45,8 @@ public:
         bool ended = false;
         int error = 0; // the engine's error once ended, else 0
         float percent = 0.0f; // 0 to 100; 0 while the length is unknown
+        uint64_t doneUs = 0; // while running: how far the job has come
+        uint64_t lengthUs = 0; // while running: its length, 0 when unknown
         uint64_t wholeUs = 0; // once ended: the length the job was to write
         uint64_t convertedUs = 0; // once ended: the length written
         // Ended without an error, but short of its length.

@@ -6,6 +6,8 @@
 #include "formats/GobelItemChunk.h"
 #include "formats/ProfileFile.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 // ---- The source ----------------------------------------------------------------
@@ -28,7 +30,7 @@ void ConvertTask::applyFacts(const SourceFacts& facts)
     m_channels = facts.channels;
     m_audioBitRate = facts.audioBitRate;
 
-    const QString durationText = getTime(facts.duration);
+    const QString durationText = lengthText(facts.duration);
     const QString formatText = m_suffix.toUpper();
     m_target.F_Size = m_sizeText;
     m_target.F_Duration = durationText;
@@ -157,6 +159,28 @@ void ConvertTask::setTrim(uint64_t beginUs, uint64_t endUs)
 uint64_t ConvertTask::lengthUs() const
 {
     return m_endUs != 0 && m_endUs > m_beginUs ? m_endUs - m_beginUs : 0;
+}
+
+QString ConvertTask::lengthText(uint64_t us)
+{
+    return us ? getTime(us) : QCoreApplication::translate("VideoConvertBar", "Length unknown");
+}
+
+QString ConvertTask::lengthText() const
+{
+    return m_totalUs == 0 && m_endUs == 0 ? lengthText(0) : getTime(lengthUs());
+}
+
+bool ConvertTask::learnLength(uint64_t wholeUs)
+{
+    const bool untrimmed = m_beginUs == 0 && m_endUs == m_totalUs;
+    if (!untrimmed || wholeUs <= m_totalUs)
+        return false;
+    m_totalUs = m_endUs = wholeUs;
+    const QString text = lengthText(wholeUs);
+    m_target.F_Duration = text;
+    m_sourceInfo.F_Duration = text;
+    return true;
 }
 
 // ---- Values for the engine ---------------------------------------------------------

@@ -40,7 +40,14 @@ public:
     bool probeFailed() const { return m_probeFailed; }
     // ... because the file may not be read (no read permission).
     bool probeDenied() const { return m_probeDenied; }
+    // The source's length; 0 when it tells none.
     uint64_t totalUs() const { return m_totalUs; }
+    // A length as the row shows it: "Length unknown" for 0.
+    static QString lengthText(uint64_t us);
+    // A conversion found the source's real length (a header that told
+    // none, or less than the file holds): an untrimmed task takes it.
+    // False when nothing changed.
+    bool learnLength(uint64_t wholeUs);
     uint32_t width() const { return m_width; }
     uint32_t height() const { return m_height; }
     // "w*h" of the source's picture, as it is (odd sides stay odd).
@@ -90,6 +97,8 @@ public:
     // The length converted from the trim marks: end - begin, or 0 (to the
     // source's end) when there is no end mark or it is not after begin.
     uint64_t lengthUs() const;
+    // The trimmed length as the row shows it.
+    QString lengthText() const;
 
     // ---- Values for the engine -----------------------------------------------
 

@@ -140,6 +140,8 @@ ConvertJob::Poll MergeJob::poll() const
     const uint64_t duration = Merger_GetDuration(m_merger);
     const uint64_t done = Merger_GetConvertTime(m_merger);
     result.percent = ConvertJob::percentOf(done, duration);
+    result.doneUs = done;
+    result.lengthUs = duration;
     return result;
 }
 

@@ -296,6 +296,8 @@ void RunQueue::wait(RunTask& task)
     RunState& state = task.m_state;
     state.stage = Stage::Waiting;
     state.percent = 0.0f;
+    state.doneUs = 0;
+    state.lengthKnown = true;
     state.failed = false;
     state.failure.clear();
     state.endedEarly.clear();
@@ -413,9 +415,22 @@ void RunQueue::poll(RunTask& task)
         jobEnded(task, poll);
         return;
     }
-    state.percent = poll.percent;
+    takeProgress(state, poll);
     announce(task, RunTask::Change::Progress);
     progressShown(task);
+}
+
+void RunQueue::takeProgress(RunState& state, const ConvertJob::Poll& poll)
+{
+    state.percent = poll.percent;
+    state.doneUs = poll.doneUs;
+    state.lengthKnown = poll.lengthUs > 0;
+}
+
+void RunQueue::learnLength(RunTask& task, const ConvertJob::Poll& poll)
+{
+    if (task.m_record.learnLength(poll.wholeUs))
+        announce(task, RunTask::Change::LengthFound);
 }
 
 void RunQueue::watch(RunTask& task)
@@ -443,6 +458,7 @@ void RunQueue::written(RunTask& task, const ConvertJob::Poll& poll)
     if (poll.endedEarly())
         state.endedEarly =
             rowText("Converted %1 of %2").arg(getTime(poll.convertedUs), getTime(poll.wholeUs));
+    learnLength(task, poll);
     emit usage(11623, QString());
     state.percent = 100.0f;
     // Listed once written whole, straight from here: a failed task, or a
@@ -640,8 +656,10 @@ void RunQueue::pollMerge()
     RunTask* item = m_mergeItem;
     const ConvertJob::Poll poll = m_merge->poll();
     if (!poll.ended) {
-        if (item)
+        if (item) {
+            takeProgress(item->m_state, poll);
             setProgress(*item, poll.percent);
+        }
         return;
     }
     m_mergePoll.stop();
@@ -662,6 +680,7 @@ void RunQueue::pollMerge()
             if (poll.endedEarly())
                 item->m_state.endedEarly =
                     rowText("Converted %1 of %2").arg(getTime(poll.convertedUs), getTime(poll.wholeUs));
+            learnLength(*item, poll);
             setProgress(*item, 100.0f);
         }
     }

@@ -46,6 +46,10 @@ struct RunState
     // The merge works on this task: its row takes no input.
     bool beingMerged = false;
     float percent = 0.0f;
+    // How far the job has come, for a source that tells no length: the
+    // row shows that instead of a percentage and a time left.
+    uint64_t doneUs = 0;
+    bool lengthKnown = true;
     // Polls since the task started, 500 ms apart: the time-left estimate.
     int ticks = 0;
     // The last conversion ended in an error; stays until the task joins
@@ -77,6 +81,7 @@ public:
         Recovered, // the run is over: back to idle
         FailureCleared, // changed since it failed
         MergeItem, // the merge took it
+        LengthFound, // written further than its source's header told
     };
     Q_ENUM(Change)
 
@@ -256,6 +261,11 @@ private:
     void jobEnded(RunTask& task, const ConvertJob::Poll& poll);
     // The output was written whole: the task says so and it is listed.
     void written(RunTask& task, const ConvertJob::Poll& poll);
+    // A poll's progress into the task's state.
+    static void takeProgress(RunState& state, const ConvertJob::Poll& poll);
+    // A job that wrote more than its source's header told gives the task
+    // its real length.
+    void learnLength(RunTask& task, const ConvertJob::Poll& poll);
     // A task leaving the run with its job held: a job that ended whole
     // unseen is listed, and the job is released on the opener thread.
     void letGo(RunTask& task);

@@ -18,6 +18,7 @@
 #include "VideoConvertBar.h"
 #include "formats/GobelItemChunk.h"
 
+#include <QDataStream>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -81,6 +82,7 @@ class TestRunsEngine : public QObject
 
 private slots:
     void convertThenMerge();
+    void sourcesWithoutATrueLength();
     void fiveJobRunWithPauseAndRemoval();
 };
 
@@ -167,6 +169,74 @@ void TestRunsEngine::convertThenMerge()
     QCOMPARE(historyPaths().last(), merged);
     for (VideoConvertBar* bar : queue.barList())
         QCOMPARE(bar->GetCurrentState(), State_Ready);
+}
+
+// A recording written to a pipe tells no length and one whose header was
+// damaged tells 0.1 s of its 2 s: the first shows its real length from the
+// add on, the second once converted, and both are written whole.
+void TestRunsEngine::sourcesWithoutATrueLength()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString recorded = dir.filePath("recorded.webm");
+    const QString damaged = dir.filePath("damaged.webm");
+    auto make = [](const QString& command) {
+        QProcess p;
+        p.start("sh", {"-c", command});
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    };
+    const QString source = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=%1 "
+                           "-f lavfi -i sine=f=440:r=48000:d=%1 -c:v libvpx -b:v 400k -c:a libopus ";
+    QVERIFY(make(source.arg(6) + "-f webm - | cat > " + recorded));
+    QVERIFY(make(source.arg(2) + damaged));
+    // its Duration element (8-byte float, ms) rewritten to 100 ms
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int at = bytes.indexOf(QByteArray("\x44\x89\x88", 3));
+    QVERIFY(at > 0);
+    QByteArray value;
+    QDataStream(&value, QIODevice::WriteOnly) << 100.0;
+    bytes.replace(at + 3, 8, value);
+    QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+
+    const QString out = dir.filePath("out");
+    g_Configure.m_strOutputFolder = out;
+    g_Configure.m_bMerge = false;
+    QueueUnderTest queue(nullptr);
+    queue.resize(900, 400);
+    queue.show();
+    drop(&queue, {QUrl::fromLocalFile(recorded), QUrl::fromLocalFile(damaged)});
+    QCOMPARE(queue.barList().size(), 2);
+    const VideoConvertBar* first = queue.barList().at(0);
+    const VideoConvertBar* second = queue.barList().at(1);
+    QCOMPARE(first->task().sourceInfo().F_Duration, QString("00:00:06"));
+    QCOMPARE(second->task().sourceInfo().F_Duration, QString("00:00:00"));
+
+    QSignalSpy finished(&queue, &ScrollAreaforBar::emitFinishConvert);
+    QString dialogText;
+    ModalWatcher watcher([&](QWidget* modal) {
+        auto* done = qobject_cast<FinishConvertDialog*>(modal);
+        if (!done)
+            return false;
+        dialogText = done->m_infoLabel->text();
+        done->m_okButton->click();
+        return true;
+    });
+    queue.StartConvert();
+    queue.SetConvertState(true);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+    QCOMPARE(dialogText, QString("All tasks completed"));
+    for (const VideoConvertBar* bar : {first, second}) {
+        QVERIFY(!bar->HasFailed());
+        QVERIFY(!bar->EndedEarly());
+    }
+    QCOMPARE(second->task().sourceInfo().F_Duration, QString("00:00:02"));
+    QVERIFY2(qAbs(probe(out + "/recorded.mp4").duration - 6.0) < 0.1,
+             qPrintable(QString::number(probe(out + "/recorded.mp4").duration)));
+    QVERIFY2(qAbs(probe(out + "/damaged.mp4").duration - 2.0) < 0.1,
+             qPrintable(QString::number(probe(out + "/damaged.mp4").duration)));
 }
 
 void TestRunsEngine::fiveJobRunWithPauseAndRemoval()

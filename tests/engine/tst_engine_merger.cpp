@@ -20,6 +20,7 @@ private slots:
     void outputKeepsItsStreams();
     void damagedItems_data();
     void damagedItems();
+    void ratesAddUp();
     void closeMidItemGivesShorterFile();
     void releaseWithoutCloseDeletes();
     void refusals();
@@ -306,6 +307,39 @@ void TestEngineMerger::damagedItems()
     qInfo() << "pictures from" << pictures << "s, tone from" << tone << "s";
     QVERIFY2(qAbs(pictures - (seconds - 2.0)) < 0.041, qPrintable(QString::number(pictures)));
     QVERIFY2(qAbs(tone - pictures) <= 0.041, qPrintable(QString::number(tone)));
+}
+
+// Items at rates other than the output's end on its nearest frame, the
+// part of a frame one rounds away carried to the next: 1.5 s at 12 fps is
+// 37.5 frames at 25, and three such items end within a frame of 4.5 s.
+void TestEngineMerger::ratesAddUp()
+{
+    QStringList items;
+    for (int rate : {12, 24, 30}) {
+        const QString name = m_dir.filePath(QString("rate%1.mkv").arg(rate));
+        QVERIFY(ffmpeg(
+            {"-f", "lavfi", "-i", QString("testsrc=s=320x240:r=%1:d=1.5").arg(rate), "-c:v", "mpeg4", name}));
+        items << name;
+    }
+    const QString dst = m_dir.filePath("rates.mp4");
+    Config c = Config_Create();
+    Config_SetVideoFrameRate(c, 25, 1);
+    MergerHandle m = Merger_Create(-1);
+    QCOMPARE(Merger_Open(m, u8(dst).constData(), "mp4", c), 1);
+    QCOMPARE(Merger_Start(m), 1);
+    for (const QString& item : items) {
+        QCOMPARE(Merger_AddTask(m, u8(item).constData(), 0, 0, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+    }
+    QCOMPARE(Merger_Close(m), 1);
+    Merger_Release(m);
+    Config_Release(c);
+    const Probe p = probe(dst);
+    const int frames = p.stream("video").value("nb_read_packets").toString().toInt();
+    QVERIFY2(qAbs(frames - 112.5) <= 1.0, qPrintable(QString("%1 frames at 25 fps").arg(frames)));
+    QVERIFY2(qAbs(streamDuration(p.stream("audio")) - 4.5) <= 0.05,
+             qPrintable(QString::number(streamDuration(p.stream("audio")))));
 }
 
 void TestEngineMerger::closeMidItemGivesShorterFile()

@@ -80,12 +80,10 @@ bool Converter::open(const std::string& src, const std::string& dst, const char*
         err = resolveParameters(cfg.enc, *item.input, item.videoStream, item.audioStream, plan);
     if (!err)
         err = openLayers(item, plan);
-    item.beginUs = 0;
-    item.lengthUs = itemLength(duration, 0, 0);
-    if (!err && item.lengthUs <= 0) {
-        logf(LogError, "\"%s\" has no duration", src.c_str());
-        err = ORV_E_INPUT;
-    }
+    // a source that tells no length still converts, to the end of its streams
+    setItemSpan(item, duration, 0, 0);
+    if (!err && duration == 0)
+        logf(LogInfo, "\"%s\" does not tell its length", src.c_str());
     if (!err)
         err = createExclusive(dst);
     if (err) {
@@ -106,12 +104,7 @@ bool Converter::setSplitTime(uint64_t beginUs, uint64_t lengthUs)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_state != State::Opened)
         return false;
-    const int64_t length = itemLength(m_sourceDurationUs, beginUs, lengthUs);
-    if (length <= 0)
-        return false;
-    m_item.beginUs = int64_t(beginUs);
-    m_item.lengthUs = length;
-    return true;
+    return setItemSpan(m_item, m_sourceDurationUs, beginUs, lengthUs);
 }
 
 bool Converter::start()
@@ -159,18 +152,26 @@ bool Converter::pause()
 uint64_t Converter::duration() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_state == State::Created ? 0 : uint64_t(m_item.lengthUs);
+    if (m_state == State::Created)
+        return 0;
+    if (m_succeeded)
+        return m_wholeUs;
+    // a source that holds more than its header states is as long as it goes
+    if (m_item.toEnd && m_job)
+        return uint64_t(std::max(m_item.lengthUs, m_job->itemDoneUs()));
+    return uint64_t(m_item.lengthUs);
 }
 
 uint64_t Converter::convertTime() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_succeeded)
-        return uint64_t(m_item.lengthUs);
+        return m_wholeUs;
     if (!m_job)
         return 0;
     // monotonic and within the duration
-    const uint64_t now = uint64_t(std::min<int64_t>(m_job->itemDoneUs(), m_item.lengthUs));
+    const int64_t done = m_job->itemDoneUs();
+    const uint64_t now = uint64_t(m_item.toEnd ? done : std::min<int64_t>(done, m_item.lengthUs));
     uint64_t prev = m_progress.load();
     while (now > prev && !m_progress.compare_exchange_weak(prev, now)) {
     }
@@ -197,11 +198,12 @@ void Converter::run()
         m_error = err;
     } else {
         // what the output holds of the source
-        const int64_t content = convertedLength(m_plan, m_item.lengthUs, m_job->lastItemUs());
-        if (content < m_item.lengthUs)
+        const ItemOutcome outcome = itemOutcome(m_plan, m_item, m_job->lastItemUs());
+        if (outcome.convertedUs < outcome.wholeUs)
             logf(LogWarning, "\"%s\" ended after %.1f s of %.1f s", m_item.input->path().c_str(),
-                 content / 1e6, m_item.lengthUs / 1e6);
-        m_convertedUs = uint64_t(content);
+                 outcome.convertedUs / 1e6, outcome.wholeUs / 1e6);
+        m_convertedUs = uint64_t(outcome.convertedUs);
+        m_wholeUs = uint64_t(outcome.wholeUs);
         m_succeeded = true;
     }
     // Freed as the job ends, not when the caller gets round to Release:

@@ -51,6 +51,7 @@ private:
     std::atomic<int> m_error{0};
     mutable std::atomic<uint64_t> m_progress{0};
     std::atomic<uint64_t> m_convertedUs{0};
+    std::atomic<uint64_t> m_wholeUs{0}; // the length found by the run
 };
 
 // Opens the input, picks the streams and builds the item for a config.

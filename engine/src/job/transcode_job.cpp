@@ -52,13 +52,19 @@ int64_t decodableSeekPoint(InputFile& input, int videoStream, int64_t beginUs)
 
 } // namespace
 
-int64_t itemLength(uint64_t durationUs, uint64_t beginUs, uint64_t lengthUs)
+bool setItemSpan(JobItem& item, uint64_t durationUs, uint64_t beginUs, uint64_t lengthUs)
 {
-    if (beginUs >= durationUs)
-        return 0;
-    const uint64_t rest = durationUs - beginUs;
-    const uint64_t l = (lengthUs == 0 || lengthUs > rest) ? rest : lengthUs;
-    return int64_t(std::min<uint64_t>(l, uint64_t(INT64_MAX / 4)));
+    constexpr uint64_t kMost = uint64_t(INT64_MAX / 4);
+    durationUs = std::min(durationUs, kMost);
+    beginUs = std::min(beginUs, kMost);
+    lengthUs = std::min(lengthUs, kMost);
+    if (durationUs > 0 && beginUs >= durationUs)
+        return false;
+    const uint64_t rest = durationUs > 0 ? durationUs - beginUs : 0;
+    item.beginUs = int64_t(beginUs);
+    item.toEnd = lengthUs == 0 || (durationUs > 0 && lengthUs >= rest);
+    item.lengthUs = int64_t(item.toEnd ? rest : lengthUs);
+    return true;
 }
 
 namespace {
@@ -68,15 +74,38 @@ constexpr int kSoundFrameSamples = 1152;
 
 } // namespace
 
-int64_t convertedLength(const OutputPlan& plan, int64_t lengthUs, int64_t writtenUs)
+namespace {
+
+// How far what was written may differ from a length and still be it: two
+// of the output's frames.
+int64_t lengthSlackUs(const OutputPlan& plan)
 {
     int64_t frameUs = 0;
     if (plan.hasVideo())
         frameUs = slotToUs(1, plan.fps);
     if (plan.hasAudio() && plan.sampleRate > 0)
         frameUs = std::max(frameUs, av_rescale(kSoundFrameSamples, 1000000, plan.sampleRate));
+    return 2 * frameUs;
+}
+
+} // namespace
+
+int64_t convertedLength(const OutputPlan& plan, int64_t lengthUs, int64_t writtenUs)
+{
     const int64_t content = std::min(writtenUs, lengthUs);
-    return lengthUs - content <= 2 * frameUs ? lengthUs : content;
+    return lengthUs - content <= lengthSlackUs(plan) ? lengthUs : content;
+}
+
+ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs)
+{
+    ItemOutcome o;
+    o.wholeUs = item.lengthUs;
+    // a header that stated less than the source holds: its length is what
+    // was written (within the slack, the stated length stands)
+    if (item.toEnd && writtenUs - item.lengthUs > lengthSlackUs(plan))
+        o.wholeUs = writtenUs;
+    o.convertedUs = convertedLength(plan, o.wholeUs, writtenUs);
+    return o;
 }
 
 void lowerThreadPriority()
@@ -102,6 +131,14 @@ void lowerThreadPriority()
 
 namespace {
 
+// How far an item run to its end may go: far beyond any real source, and
+// small enough that slots and samples of it never overflow.
+constexpr int64_t kOpenEndUs = int64_t(1) << 45;
+
+// Where the item's streams stop: a trim's end, or no end short of the
+// source's own.
+int64_t limitUs(const JobItem& item) { return item.toEnd ? kOpenEndUs : item.lengthUs; }
+
 // The pixels of the item's decoded pictures, 0 without video.
 int64_t decodedPixels(const JobItem& item)
 {
@@ -120,9 +157,9 @@ DecodeTimeline::Bounds timelineBounds(const JobItem& item, int vIndex, const Out
         (srcRate.num > 0 && srcRate.den > 0) ? av_rescale(1000000, srcRate.den, srcRate.num) : 40000;
     b.pictureUs = std::clamp<int64_t>(b.pictureUs, 1000, 1000000);
     b.outFrameUs = av_rescale(1000000, plan.fps.den, plan.fps.num);
-    b.lengthUs = item.lengthUs;
+    b.lengthUs = limitUs(item);
     // video runs a little past the length, so the last slot has its picture
-    b.videoEndUs = item.lengthUs + 2 * std::max(b.pictureUs, b.outFrameUs);
+    b.videoEndUs = b.lengthUs + 2 * std::max(b.pictureUs, b.outFrameUs);
     return b;
 }
 
@@ -135,6 +172,9 @@ struct TranscodeJob::ItemRun
     FrameQueue q2; // processed pictures and sound
     std::atomic<int> error{0};
     int64_t maxSlots = 0; // video slots of the item's length
+    int64_t pictureUs = 40000; // the source's picture interval
+    // where the item's last picture ends, µs from its start (stage 2's)
+    std::atomic<int64_t> picturesEndUs{0};
     bool hasVideo = false; // the output has video
     bool hasAudio = false;
     int decoderThreads = 0; // 0: FFmpeg's own count
@@ -219,7 +259,8 @@ int TranscodeJob::runItem(JobItem& item)
     ItemRun run(item, m_flight);
     run.hasVideo = plan.hasVideo();
     run.hasAudio = plan.hasAudio();
-    run.maxSlots = std::max<int64_t>(run.hasVideo ? usToSlot(item.lengthUs, plan.fps) : 0, 0);
+    run.maxSlots = std::max<int64_t>(run.hasVideo ? usToSlot(limitUs(item), plan.fps) : 0, 0);
+    run.pictureUs = timelineBounds(item, run.hasVideo ? item.videoStream : -1, plan).pictureUs;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_aborted)
@@ -293,6 +334,7 @@ int TranscodeJob::evenEnds()
         err = m_sink.writeSilence(samples - m_sink.audioSamples());
     if (err)
         m_fatal = true;
+    m_timelineUs = slotToUs(m_sink.videoFrames(), plan.fps);
     return err;
 }
 
@@ -391,6 +433,8 @@ void TranscodeJob::videoStage(ItemRun& run)
         }
         if (msg.kind == StageMessage::End) {
             const AVRational fps = m_sink.plan().fps;
+            if (stage.holding())
+                run.picturesEndUs = stage.heldTimeUs() + run.pictureUs;
             int64_t end = stage.holding() ? std::min(run.maxSlots, stage.heldSlot() + 1) : 0;
             // black for as long as the sound of an item without pictures goes
             if (run.hasVideo && item.videoStream < 0)
@@ -425,7 +469,7 @@ int TranscodeJob::outputStage(ItemRun& run)
     auto audioTarget = [&](int64_t videoEnd) {
         return av_rescale(slotToUs(videoEnd, plan.fps), plan.sampleRate, 1000000) - startA;
     };
-    int64_t cap = av_rescale(item.lengthUs, plan.sampleRate, 1000000);
+    int64_t cap = av_rescale(limitUs(item), plan.sampleRate, 1000000);
     if (run.hasVideo)
         cap = audioTarget(startV + run.maxSlots);
     AudioShaper shaper(m_sink, item.proc.volume, std::max<int64_t>(cap, 0));
@@ -463,20 +507,26 @@ int TranscodeJob::outputStage(ItemRun& run)
     const int64_t vItem = m_sink.videoFrames() - startV;
     int64_t targetV = vItem;
     int64_t targetA = shaper.written();
-    // An item holds what its source holds, the longer stream, up to its
-    // length. Only a merge item of which the output takes neither stream
-    // has nothing to measure: it is black and silence of its length.
+    // An item holds what its source holds, the longer stream to the end of
+    // its last picture, up to its length. Only a merge item of which the
+    // output takes neither stream has nothing to measure: it is black and
+    // silence of its length.
     const bool unmeasured =
         item.exactLength && !m_stopItem && item.audioStream < 0 && (!run.hasVideo || item.videoStream < 0);
-    if (unmeasured) {
-        targetV = run.hasVideo ? run.maxSlots : 0;
-        targetA = run.hasVideo ? audioTarget(startV + targetV) : cap;
-    } else if (run.hasVideo) {
-        const int64_t aUs = av_rescale(shaper.written(), 1000000, plan.sampleRate);
-        const int64_t endUs =
-            std::min(item.lengthUs, std::max(slotToUs(vItem, plan.fps), run.hasAudio ? aUs : 0));
-        targetV = std::max(vItem, usToSlot(endUs, plan.fps));
+    int64_t holdsUs = item.lengthUs;
+    if (!unmeasured) {
+        const int64_t picturesUs = item.videoStream < 0 ? 0
+            : run.picturesEndUs > 0                     ? run.picturesEndUs.load()
+                                                        : slotToUs(vItem, plan.fps);
+        const int64_t soundUs = run.hasAudio ? av_rescale(shaper.written(), 1000000, plan.sampleRate) : 0;
+        holdsUs = std::min(limitUs(item), std::max(run.hasVideo ? picturesUs : 0, soundUs));
+    }
+    if (run.hasVideo) {
+        // the item ends on the frame nearest its exact end on the time line
+        targetV = std::max(vItem, usToSlot(m_timelineUs + holdsUs, plan.fps) - startV);
         targetA = run.hasAudio ? audioTarget(startV + targetV) : 0;
+    } else if (unmeasured) {
+        targetA = av_rescale(item.lengthUs, plan.sampleRate, 1000000);
     }
     if (run.hasVideo && vItem < targetV) {
         if (!lastVideo)
@@ -492,6 +542,12 @@ int TranscodeJob::outputStage(ItemRun& run)
         err = shaper.pushSilence(targetA - shaper.written());
     m_lastItemUs = std::max(slotToUs(m_sink.videoFrames() - startV, plan.fps),
                             av_rescale(shaper.written(), 1000000, plan.sampleRate));
+    if (run.hasVideo) {
+        // the carry is at most the rounding: an item that wrote more pictures
+        // than its length moves the line on with it
+        const int64_t outUs = slotToUs(m_sink.videoFrames(), plan.fps);
+        m_timelineUs = std::max(m_timelineUs + holdsUs, outUs - slotToUs(1, plan.fps) / 2);
+    }
     return err;
 }
 

@@ -31,7 +31,12 @@ struct JobItem
     int videoStream = -1; // AVStream indexes, -1 none
     int audioStream = -1;
     int64_t beginUs = 0;
-    int64_t lengthUs = 0; // > 0
+    // a trim's length, else the source's from beginUs on; 0 when the source
+    // tells none
+    int64_t lengthUs = 0;
+    // Untrimmed: runs while the source's streams have packets, whatever
+    // lengthUs says (a header may state less than the file holds).
+    bool toEnd = false;
     ProcessingSettings proc;
     std::shared_ptr<LayerStack> layers; // opened at the output size, or null
     // merge items: an item of which the output takes no stream is lengthUs
@@ -39,15 +44,27 @@ struct JobItem
     bool exactLength = false;
 };
 
-// Item length from a split request: min(length, duration - begin), or
-// duration - begin when length is 0.
-int64_t itemLength(uint64_t durationUs, uint64_t beginUs, uint64_t lengthUs);
+// An item's span from a split request on a source of durationUs (0 when
+// unknown): a trim keeps its begin and length; no length, or one that
+// reaches the end, runs to the end of the streams. False when the begin
+// lies past a known end.
+bool setItemSpan(JobItem& item, uint64_t durationUs, uint64_t beginUs, uint64_t lengthUs);
 
 // What an item's output holds of its length: the length itself when what
 // was written falls short of it by at most two frames (decoders drop a
 // sound's encoder delay and padding, which container lengths include),
 // else what was written.
 int64_t convertedLength(const OutputPlan& plan, int64_t lengthUs, int64_t writtenUs);
+
+// An item once written: its whole length (one run to its end that wrote
+// more than its source's header stated is as long as what it wrote) and
+// what the output holds of it (convertedLength).
+struct ItemOutcome
+{
+    int64_t wholeUs = 0;
+    int64_t convertedUs = 0;
+};
+ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs);
 
 // Lowers the calling thread's priority (nice +5, or $ORVALTA_JOB_NICE);
 // threads it creates inherit it.
@@ -112,6 +129,10 @@ private:
     FrameQueue* m_q2 = nullptr;
     bool m_aborted = false;
     int64_t m_lastItemUs = 0;
+    // The items' exact lengths added up: each item's pictures end on the
+    // frame nearest to it, so the part of a frame one item rounds away is
+    // carried to the next instead of being lost.
+    int64_t m_timelineUs = 0;
 };
 
 } // namespace orv

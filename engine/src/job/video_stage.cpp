@@ -73,6 +73,7 @@ bool VideoStage::take(FramePtr f)
         m_heldProcessed.reset();
     }
     m_heldSlot = slot;
+    m_heldUs = m_held->pts;
     return true;
 }
 

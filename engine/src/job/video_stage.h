@@ -42,6 +42,8 @@ public:
 
     bool holding() const { return m_held != nullptr; }
     int64_t heldSlot() const { return m_heldSlot; }
+    // the held picture's time, µs from the item's start
+    int64_t heldTimeUs() const { return m_heldUs; }
     int64_t nextSlot() const { return m_next; }
     int error() const { return m_error; }
 
@@ -60,6 +62,7 @@ private:
     SwsContext* m_toEncoder = nullptr;
     FramePtr m_held, m_heldProcessed, m_black;
     int64_t m_heldSlot = 0;
+    int64_t m_heldUs = 0;
     int64_t m_next = 0;
     int m_error = 0;
 };

@@ -1,5 +1,7 @@
 #include "media/input_file.h"
 
+#include "media/length_scan.h"
+
 #include "core/log.h"
 #include "core/paths.h"
 #include "orvalta.h"
@@ -54,6 +56,17 @@ int InputFile::open(const std::string& path)
     }
     m_fmt = fmt;
     buildPrograms();
+    m_durationUs = declaredUs();
+    // A length guessed from the bit rate is seconds off for VBR sound, and a
+    // stream written as it arrived states none: both are read for it.
+    if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        const uint64_t scanned = scanLengthUs(path, fmt->iformat, fmt->interrupt_callback);
+        if (m_abort) {
+            close();
+            return ORV_E_INPUT;
+        }
+        m_durationUs = scanned;
+    }
     return ORV_OK;
 }
 
@@ -63,6 +76,7 @@ void InputFile::close()
         avformat_close_input(&m_fmt);
     m_programs.clear();
     m_all = Program();
+    m_durationUs = 0;
 }
 
 namespace {
@@ -228,7 +242,7 @@ int64_t countedUs(const AVFormatContext* fmt, const AVStream* st)
 
 } // namespace
 
-uint64_t InputFile::durationUs() const
+uint64_t InputFile::declaredUs() const
 {
     if (!m_fmt)
         return 0;

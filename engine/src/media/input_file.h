@@ -75,19 +75,23 @@ public:
     AVRational frameRate(int stream) const;
 
     int64_t startTimeUs() const; // first timestamp, 0 if unknown
-    // The longest the file declares: the container's estimate, the streams'
-    // durations and their frame counts; 0 when it declares nothing.
-    uint64_t durationUs() const;
+    // The source's length, found at open: the longest its header states
+    // (the container's length, the streams' durations and their frame
+    // counts); when it states none, or only a guess from the bit rate, the
+    // end of its packets read to the end. 0 when neither tells.
+    uint64_t durationUs() const { return m_durationUs; }
 
 private:
     static int interruptCallback(void* self);
     void buildPrograms();
+    uint64_t declaredUs() const;
 
     AVFormatContext* m_fmt = nullptr;
     std::string m_path;
     std::atomic<bool> m_abort{false};
     std::vector<Program> m_programs;
     Program m_all;
+    uint64_t m_durationUs = 0;
 };
 
 } // namespace orv

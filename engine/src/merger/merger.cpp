@@ -6,6 +6,8 @@
 #include "core/paths.h"
 #include "orvalta.h"
 
+#include <algorithm>
+
 namespace orv {
 
 Merger::~Merger() { release(); }
@@ -55,8 +57,7 @@ bool Merger::addTask(const std::string& src, uint64_t beginUs, uint64_t lengthUs
     JobItem item;
     uint64_t duration = 0;
     int err = prepareItem(src, itemConfig, item, duration);
-    int64_t length = err ? 0 : itemLength(duration, beginUs, lengthUs);
-    if (!err && length <= 0)
+    if (!err && !setItemSpan(item, duration, beginUs, lengthUs))
         err = ORV_E_INPUT;
     if (!err && item.videoStream < 0 && item.audioStream < 0) {
         logf(LogError, "\"%s\" has neither picture nor sound", src.c_str());
@@ -96,11 +97,10 @@ bool Merger::addTask(const std::string& src, uint64_t beginUs, uint64_t lengthUs
         item.videoStream = -1;
     if (!m_plan.hasAudio())
         item.audioStream = -1;
-    item.beginUs = int64_t(beginUs);
-    item.lengthUs = length;
     item.exactLength = true;
     // reset before returning, so the next poll never sees the last item's end
-    m_itemLength = uint64_t(length);
+    m_itemLength = uint64_t(item.lengthUs);
+    m_itemToEnd = item.toEnd;
     m_itemCompleted = false;
     m_itemError = 0;
     m_itemProgress = 0;
@@ -165,13 +165,13 @@ void Merger::run()
 
 void Merger::itemEnded(JobItem& item, int err)
 {
-    uint64_t converted = 0;
+    ItemOutcome outcome;
     if (!err) {
         ++m_joined;
-        converted = uint64_t(convertedLength(m_plan, item.lengthUs, m_job->lastItemUs()));
-        if (converted < uint64_t(item.lengthUs) && !m_closing)
+        outcome = itemOutcome(m_plan, item, m_job->lastItemUs());
+        if (outcome.convertedUs < outcome.wholeUs && !m_closing)
             logf(LogWarning, "\"%s\" ended after %.1f s of %.1f s", item.input->path().c_str(),
-                 double(converted) / 1e6, double(item.lengthUs) / 1e6);
+                 double(outcome.convertedUs) / 1e6, double(outcome.wholeUs) / 1e6);
     } else if (err != ORV_E_STATE && !m_job->aborted()) {
         logf(LogError, "merge item failed: %s", errorText(err));
         if (m_joined == 0 && !m_fatalError) {
@@ -190,8 +190,10 @@ void Merger::itemEnded(JobItem& item, int err)
     if (m_pending.empty()) {
         m_itemError = err;
         m_itemCompleted = true;
+        if (!err)
+            m_itemLength = uint64_t(outcome.wholeUs);
         m_itemProgress = m_itemLength;
-        m_itemConverted = converted;
+        m_itemConverted = uint64_t(outcome.convertedUs);
     }
 }
 
@@ -204,7 +206,8 @@ bool Merger::isCompleted() const
 uint64_t Merger::duration() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_itemLength;
+    // an item that holds more than its header states is as long as it goes
+    return m_itemToEnd && !m_itemCompleted ? std::max(m_itemLength, m_itemProgress) : m_itemLength;
 }
 
 uint64_t Merger::convertTime() const
@@ -215,7 +218,8 @@ uint64_t Merger::convertTime() const
     if (!m_itemRunning || !m_job)
         return m_itemProgress;
     Merger* self = const_cast<Merger*>(this);
-    const uint64_t now = std::min<uint64_t>(uint64_t(m_job->itemDoneUs()), m_itemLength);
+    const uint64_t done = uint64_t(m_job->itemDoneUs());
+    const uint64_t now = m_itemToEnd ? done : std::min(done, m_itemLength);
     self->m_itemProgress = std::max(m_itemProgress, now);
     return m_itemProgress;
 }

@@ -61,6 +61,7 @@ private:
 
     // the current item, as the application polls it
     uint64_t m_itemLength = 0;
+    bool m_itemToEnd = false; // runs to its streams' end, past m_itemLength
     bool m_itemCompleted = false;
     int m_itemError = 0;
     bool m_itemRunning = false;
