@@ -158,6 +158,19 @@ void ConvertJob::releaseLater()
     Opener::run([converter] { Converter_Release(converter); });
 }
 
+void ConvertJob::releaseLater(std::function<void()> released, std::function<void()> back)
+{
+    const ConverterHandle converter = m_converter;
+    m_converter = nullptr;
+    Opener::runThenHandBack(
+        [converter, released = std::move(released)] {
+            Converter_Release(converter);
+            if (released)
+                released();
+        },
+        std::move(back));
+}
+
 void ConvertJob::releaseNow()
 {
     Converter_Release(m_converter);

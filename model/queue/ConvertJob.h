@@ -106,6 +106,10 @@ public:
     Poll poll() const;
     // Releases an ended job's converter on the opener thread.
     void releaseLater();
+    // Releases the converter on the opener thread, then runs `released`
+    // there (the engine has kept the output only if the job finished whole)
+    // and `back` on the application's thread.
+    void releaseLater(std::function<void()> released, std::function<void()> back);
     // Releases the converter now (the engine is told even when none is held).
     void releaseNow();
 

@@ -37,6 +37,13 @@ public:
     // the release deletes it before any open handed over later, so its name
     // is free again (a run started right after a cancel keeps its names).
     void going(const QString& path) { m_going.insert(path); }
+    // A path handed out whose file is let go of before anything was written
+    // to it: no longer this run's, and going.
+    void withdraw(const QString& path)
+    {
+        m_taken.remove(path);
+        m_going.insert(path);
+    }
     void gone(const QString& path) { m_going.remove(path); }
 
 private:

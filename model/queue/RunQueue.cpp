@@ -57,7 +57,17 @@ RunQueue::~RunQueue()
             task->job().abandonOpen();
         }
     }
+    // A queue that goes mid-run lets its jobs go as a Cancel does.
+    if (m_running && !m_request.merge) {
+        for (const TaskPointer& task : qAsConst(m_tasks)) {
+            if (task->job().converter() && task->m_state.stage != Stage::Finished)
+                releaseUnseen(*task);
+        }
+    }
     m_merge.reset();
+    // The program ends soon after the queue: the releases, and the listing
+    // of what they kept, are done before it does.
+    Opener::waitForDone();
 }
 
 // ---- The queue's tasks -------------------------------------------------------------
@@ -187,22 +197,43 @@ void RunQueue::letGo(RunTask& task)
     if (!task.job().converter() || task.m_state.stage == Stage::Finished)
         return;
     // The engine may have finished since the last poll: that output is
-    // whole, listed and kept; the release deletes only a partial one.
+    // whole, listed and kept.
     const ConvertJob::Poll poll = task.job().poll();
-    const bool whole = poll.ended && poll.error == 0;
-    if (whole)
+    if (poll.ended && poll.error == 0) {
         written(task, poll);
-    task.job().releaseLater();
-    if (whole)
+        task.job().releaseLater();
         return;
+    }
+    releaseUnseen(task);
+}
+
+void RunQueue::releaseUnseen(RunTask& task)
+{
+    // Not seen whole, yet the job may still finish before its release comes
+    // round: the engine writes the trailer before it says the job completed,
+    // and the release waits behind the opener thread's other work. The
+    // release keeps a whole output and deletes any other, so a file left
+    // after it is whole, and is listed from there (a closing program waits
+    // for the opener thread, not for its event loop).
     const QString output = task.m_record.outputPath();
+    const QString history = m_request.historyPath;
+    const QString category = task.m_record.itemName();
+    auto kept = std::make_shared<bool>(false);
     m_outputs.going(output);
     const QPointer<RunQueue> self(this);
-    Opener::runThenHandBack([] {},
-                            [self, output] {
-                                if (self)
-                                    self->m_outputs.gone(output);
-                            });
+    task.job().releaseLater(
+        [output, history, category, kept] {
+            *kept = !output.isEmpty() && QFileInfo::exists(output);
+            if (*kept && !history.isEmpty())
+                HistoryFile::appendLater(history, category, output);
+        },
+        [self, output, kept] {
+            if (!self)
+                return;
+            self->m_outputs.gone(output);
+            if (*kept)
+                emit self->usage(11623, QString());
+        });
 }
 
 void RunQueue::fillSlots()
@@ -618,7 +649,36 @@ void RunQueue::mergeAdded(const QString& output, const QString& category)
                   m_merge->created()
                       ? ConvertJob::failureReason(m_merge->error(), output)
                       : QCoreApplication::translate("ScrollAreaforBar", "The merger could not be created."));
+    if (m_mergeJoined == 0)
+        mergeStartOver();
     deferMergeNext();
+}
+
+void RunQueue::mergeStartOver()
+{
+    // Only an opened merger: one that could not open fails every item.
+    if (!m_merge || m_mergeOutput.isEmpty())
+        return;
+    // The file holds nothing yet (the engine drops what a failed item wrote
+    // before any other joined), but bears the failed item's name: it goes,
+    // and the next item opens a merger on its own name. Its name is free
+    // again once the release has deleted the file, before any later open.
+    m_merge->release(false);
+    m_merge.reset();
+    const QString output = m_mergeOutput;
+    m_outputs.withdraw(output);
+    const QPointer<RunQueue> self(this);
+    Opener::runThenHandBack([] {},
+                            [self, output] {
+                                if (self)
+                                    self->m_outputs.gone(output);
+                            });
+    for (const TaskPointer& task : qAsConst(m_tasks)) {
+        if (task->m_record.outputPath() == output)
+            task->m_record.setOutputPath(QString());
+    }
+    m_mergeOutput.clear();
+    m_mergeCategory.clear();
 }
 
 void RunQueue::mergeNext()
@@ -671,6 +731,8 @@ void RunQueue::pollMerge()
                       ConvertJob::failureReason(poll.error,
                                                 output.isEmpty() ? m_request.outputFolder + "/" : output));
         }
+        if (m_mergeJoined == 0)
+            mergeStartOver();
     } else {
         ++m_mergeJoined;
         emit usage(11623, QString());

@@ -125,6 +125,8 @@ public:
     static constexpr int kPollMs = 500;
 
     explicit RunQueue(QObject* parent = nullptr);
+    // A run under way is let go of as a Cancel lets go of it (unannounced),
+    // and the opener thread's work is waited for.
     ~RunQueue() override;
 
     // Polls the task's job on its timer from now on; once per task.
@@ -164,7 +166,8 @@ public:
     // and the merge stays on the item it works on. A job that ended whole
     // before a poll saw it is listed; the job is released on the opener
     // thread after the work already handed to it (an unfinished one's
-    // partial output is deleted there).
+    // partial output is deleted there, and one that finished by then is
+    // listed there).
     void leave(RunTask& task);
     // Whatever freed a slot, the first waiting task not yet started takes it,
     // and every free slot is filled.
@@ -269,6 +272,9 @@ private:
     // A task leaving the run with its job held: a job that ended whole
     // unseen is listed, and the job is released on the opener thread.
     void letGo(RunTask& task);
+    // Releases a job not seen to end on the opener thread; an output the
+    // release keeps (the job finished meanwhile) is listed there.
+    void releaseUnseen(RunTask& task);
     void appendHistory(const QString& category, const QString& path);
     // The open handed back: start the job, or fail the task.
     void opened(RunTask& task);
@@ -277,6 +283,9 @@ private:
     // The task left its slot; the run moves on.
     void ended(RunTask& task);
     void mergeAdded(const QString& output, const QString& category);
+    // An item failed before any joined the merged file: its merger and file
+    // go, so that the file is named after the first item it holds.
+    void mergeStartOver();
     // The merged file is whole: listed, and the merge ends.
     void mergeClosed(int joined, int failed);
     void deferMergeNext();

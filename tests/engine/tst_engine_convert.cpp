@@ -2,6 +2,8 @@
 // container defaults and every fallback, sizes, rates and timing.
 #include "engine_test_util.h"
 
+#include <QMutex>
+
 using namespace etest;
 
 class TestEngineConvert : public QObject
@@ -21,6 +23,8 @@ private slots:
     void audioRateFitsEncoder();
     void convertedIsWhatTheOutputHolds_data();
     void convertedIsWhatTheOutputHolds();
+    void audioOnlyContainerTakesItsCodec_data();
+    void audioOnlyContainerTakesItsCodec();
 
 private:
     QTemporaryDir m_dir;
@@ -375,6 +379,59 @@ void TestEngineConvert::convertedIsWhatTheOutputHolds()
     const double written = probe(dst).duration();
     QVERIFY2(qAbs(written - converted / 1e6) < 0.1,
              qPrintable(QString("written %1 s, reported %2 s").arg(written).arg(converted / 1e6)));
+}
+
+void TestEngineConvert::audioOnlyContainerTakesItsCodec_data()
+{
+    QTest::addColumn<QByteArray>("container"); // as the profiles name it
+    QTest::addColumn<int>("aid");
+    QTest::addColumn<QString>("codec");
+
+    QTest::newRow("aac") << QByteArray("aac") << 86018 << "aac";
+    QTest::newRow("ac3") << QByteArray("ac3") << 86019 << "ac3";
+    QTest::newRow("flac") << QByteArray("flac") << 86028 << "flac";
+    QTest::newRow("m4a") << QByteArray("m4a") << 86018 << "aac";
+    QTest::newRow("mp2") << QByteArray("mp2") << 86016 << "mp2";
+    QTest::newRow("mp3") << QByteArray("mp3") << 86017 << "mp3";
+    QTest::newRow("ogg") << QByteArray("ogg") << 86021 << "vorbis";
+    QTest::newRow("wav") << QByteArray("wav") << 65536 << "pcm_s16le";
+    QTest::newRow("wma wmav2") << QByteArray("wma") << 86024 << "wmav2";
+    QTest::newRow("wma wmav1") << QByteArray("wma") << 86023 << "wmav1";
+}
+
+namespace {
+QMutex s_logLock;
+QStringList s_logLines;
+} // namespace
+
+// Each audio-only format of the catalogue writes the codec it names, and
+// the log says nothing of a fallback that did not happen.
+void TestEngineConvert::audioOnlyContainerTakesItsCodec()
+{
+    QFETCH(QByteArray, container);
+    QFETCH(int, aid);
+    QFETCH(QString, codec);
+    s_logLines.clear();
+    Engine_SetLogHandler(
+        [](void*, int, const char* text) {
+            QMutexLocker lock(&s_logLock);
+            s_logLines << QString::fromUtf8(text);
+        },
+        nullptr);
+    Config c = Config_Create();
+    Config_SetVideoFormat(c, -1);
+    Config_SetAudioFormat(c, aid);
+    const QString dst = m_dir.filePath(
+        QString("audio_%1.%2").arg(QString(QTest::currentDataTag()).replace(' ', '_'), QString(container)));
+    const int err = convert(fixture("clip.mov"), dst, container.constData(), c);
+    Config_Release(c);
+    Engine_SetLogHandler(nullptr, nullptr);
+    QCOMPARE(err, 0);
+    QMutexLocker lock(&s_logLock);
+    QCOMPARE(s_logLines.filter("fallback"), QStringList());
+    const Probe p = probe(dst);
+    QCOMPARE(p.count("video"), 0);
+    QCOMPARE(p.stream("audio").value("codec_name").toString(), codec);
 }
 
 QTEST_GUILESS_MAIN(TestEngineConvert)

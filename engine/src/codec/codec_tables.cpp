@@ -146,6 +146,10 @@ const KnownPair kKnownPairs[] = {
 
 bool muxerTakes(const AVOutputFormat* fmt, AVCodecID id)
 {
+    // A muxer takes its own codec whatever its query says: mp3's answers
+    // only for cover-art pictures and calls MP3 sound unknown.
+    if (id == fmt->audio_codec || id == fmt->video_codec)
+        return true;
     const int answer = avformat_query_codec(fmt, id, FF_COMPLIANCE_NORMAL);
     if (answer >= 0)
         return answer != 0;

@@ -12,6 +12,7 @@
 
 #include <orvalta_fake_control.h>
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,6 +129,20 @@ public:
     QList<RunQueue::TaskPointer> tasks;
     QList<QList<Change>> changes;
 };
+
+// The paths the history file lists, in its order.
+QStringList listed(const QString& history)
+{
+    HistoryFile::waitForLater();
+    HistoryFile file(history);
+    file.read();
+    QStringList paths;
+    for (const HistoryCategory& category : file.categories()) {
+        for (const HistoryEntry& entry : category.entries)
+            paths << entry.filePath;
+    }
+    return paths;
+}
 
 QList<int> range(int from, int to)
 {
@@ -470,6 +485,59 @@ private slots:
         run.queue.cancel();
     }
 
+    // A job that finishes whole after the last poll, while its release waits
+    // its turn on the opener thread, keeps its output, and a Cancel, a
+    // removal or the queue's end (the program closing) lists it all the
+    // same; the other task's partial output goes.
+    void finishedAsItIsLetGo_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"cancel", "removal", "close"})
+            QTest::newRow(how) << how;
+    }
+
+    void finishedAsItIsLetGo()
+    {
+        QFETCH(QString, how);
+        orvfake::JobScript slow;
+        slow.polls = 50;
+        orvfake::setJobScript(slow);
+        auto run = std::make_unique<Run>(sources(2), m_dir.filePath("out"));
+        const QString history = m_dir.filePath("history.xml");
+        QFile::remove(history);
+        run->request.historyPath = history;
+        run->convert();
+        const RunQueue::TaskPointer task = run->tasks.at(0);
+        const QString output = task->record().outputPath();
+        const QString partial = run->tasks.at(1)->record().outputPath();
+        const ConverterHandle converter = task->job().converter();
+        run->queue.poll(*task);
+        QCOMPARE(task->state().stage, Stage::Converting);
+
+        // The engine finishes the job once the queue has let go of it.
+        QSemaphore letGo;
+        ConvertJob::onOpener([&letGo, converter] {
+            letGo.acquire();
+            for (int poll = 0; poll < 100 && !Converter_IsCompleted(converter); ++poll) {
+            }
+        });
+        if (how == "cancel") {
+            run->queue.cancel();
+            letGo.release();
+        } else if (how == "removal") {
+            run->queue.leave(*task);
+            letGo.release();
+            run->queue.cancel();
+        } else {
+            letGo.release();
+            run.reset();
+        }
+        ConvertJob::waitForOpens();
+        QVERIFY(QFileInfo::exists(output));
+        QVERIFY(!QFileInfo::exists(partial));
+        QCOMPARE(listed(history), QStringList{output});
+    }
+
     // The queue holds every task from its add to its removal: a task being
     // added is found but not in the order until appended; reorder and
     // removal change the order; a task appended mid-run waits in the run,
@@ -618,6 +686,45 @@ private slots:
         QCOMPARE(orvfake::calls("Merger_Release(M1)").size(), size_t(1));
         QCOMPARE(orvfake::calls("Merger_Close(M1)").size(), size_t(1));
         QCOMPARE(run.inStage(Stage::Idle), range(0, 3));
+    }
+
+    // The merged file is named after the first item it holds: a first item
+    // that fails takes its merger and file with it, and the next item opens
+    // a merger on its own name.
+    void mergedFileIsNamedAfterItsFirstItem_data()
+    {
+        QTest::addColumn<bool>("refusedAtAdd"); // else it fails while merged
+        QTest::newRow("refused at its add") << true;
+        QTest::newRow("failing while merged") << false;
+    }
+
+    void mergedFileIsNamedAfterItsFirstItem()
+    {
+        QFETCH(bool, refusedAtAdd);
+        const QStringList files = sources(3);
+        orvfake::JobScript broken;
+        (refusedAtAdd ? broken.openError : broken.error) = ORV_E_INPUT;
+        orvfake::setJobScript(files.at(0).toStdString(), broken);
+        Run run(files, m_dir.filePath("out"), true);
+        const QString history = m_dir.filePath("history.xml");
+        QFile::remove(history);
+        run.request.historyPath = history;
+        QSignalSpy ended(&run.queue, &RunQueue::mergeEnded);
+        run.queue.convert(run.request, run.tasks);
+        run.mergeToTheEnd(ended);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().at(0).toInt(), 2);
+        QCOMPARE(ended.first().at(1).toInt(), 1);
+        ConvertJob::waitForOpener();
+
+        const QString named = m_dir.filePath("out/t1.mp4");
+        QCOMPARE(run.queue.mergeOutput(), named);
+        QVERIFY(QFileInfo::exists(named));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("out/t0.mp4")));
+        QVERIFY(run.at(0).record().outputPath().isEmpty());
+        QCOMPARE(run.at(1).record().outputPath(), named);
+        QCOMPARE(listed(history), QStringList{named});
+        run.queue.cancel();
     }
 
     // A merge cancelled mid-item leaves no file: its merger is let go of
