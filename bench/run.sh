@@ -94,12 +94,16 @@ if [ "$parts" != tests ]; then
     -f lavfi -i sine=f=440:r=48000:d=4 -ac 2 -c:v libx264 -preset veryfast -crf 20 \
     -pix_fmt yuv420p -c:a aac -b:a 192k "$src4k"
   awk 'BEGIN { srand(12); for (i = 0; i < 20; i++) printf "%d\n", rand() * 19000000 }' > "$work/seeks"
-  # 30 minutes written to a pipe, as a browser records: no duration, no
-  # index, so the probe reads it to the end for its length
+  # 30 minutes written to a pipe as a live stream, as a browser records: no
+  # duration, no index, so the probe reads it to the end for its length.
+  # One minute encoded, joined thirty times.
   long="$work/long.webm"
-  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=640x360:r=25:d=1800 \
-    -f lavfi -i sine=f=440:r=48000:d=1800 -c:v libvpx -deadline realtime -cpu-used 8 -b:v 1000k \
-    -c:a libopus -b:a 96k -f webm - | cat > "$long"
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=640x360:r=25:d=60 \
+    -f lavfi -i sine=f=440:r=48000:d=60 -c:v libvpx -deadline realtime -cpu-used 8 -b:v 1500k \
+    -c:a libopus -b:a 96k "$work/minute.webm"
+  for j in $(seq 30); do echo "file '$work/minute.webm'"; done > "$work/minutes.txt"
+  ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$work/minutes.txt" -c copy -live 1 -f webm - |
+    cat > "$long"
 
   # Engine job threads run at nice +5; the tool gets the same so that other
   # load on the machine weighs on both alike.
