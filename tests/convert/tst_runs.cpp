@@ -464,12 +464,16 @@ void TestRuns::failuresShowOnTheirRows()
 
     run.start();
 
-    // An unknown duration shows no percentage, not "nan%".
+    // An unknown duration shows how far the job has come, no percentage
+    // ("nan%") and no time left.
     orvfake::setResult("Converter_GetDuration", 0);
+    orvfake::setResult("Converter_GetConvertTime", 12000000);
     run.rows.at(2)->ConverTime();
     orvfake::clearResult("Converter_GetDuration");
+    orvfake::clearResult("Converter_GetConvertTime");
     QCOMPARE(run.rows.at(2)->Progress(), 0.0f);
-    QCOMPARE(run.rows.at(2)->m_progressLab->text(), QString("0.0%"));
+    QCOMPARE(run.rows.at(2)->m_progressLab->text(), QString("00:00:12"));
+    QCOMPARE(run.rows.at(2)->m_retainTime->text(), QString("Remainning:--:--:--"));
 
     finish(run.rows.at(0));
     QCOMPARE(run.rows.at(0)->GetCurrentState(), State_Finished);

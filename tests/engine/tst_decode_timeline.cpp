@@ -1,6 +1,7 @@
 // The mending of one item's time stamps on their way from the decoder: a
 // leap that is a damaged stamp, a real gap, a jump beyond the bound of a
-// broken time line, pictures without a time, and the item's end.
+// broken time line, pictures without a time, and the item's end; past a
+// stated length, padding told from a source that holds more.
 #include "job/decode_timeline.h"
 
 #include <QtTest>
@@ -15,6 +16,8 @@ class TestDecodeTimeline : public QObject
 private slots:
     void mends_data();
     void mends();
+    void pastTheStatedLength_data();
+    void pastTheStatedLength();
 };
 
 void TestDecodeTimeline::mends_data()
@@ -79,6 +82,59 @@ void TestDecodeTimeline::mends()
     QCOMPARE(timeline.ended(true), ended.contains('v'));
     QCOMPARE(timeline.ended(false), ended.contains('a'));
     QCOMPARE(timeline.delivered(true) + timeline.delivered(false), qint64(placed.size()));
+}
+
+void TestDecodeTimeline::pastTheStatedLength_data()
+{
+    // As above, "a<ms>" being 10 ms of sound; the stated length is 100 ms,
+    // pictures to 180 ms.
+    QTest::addColumn<bool>("toEnd");
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<bool>("overran");
+    QTest::newRow("padding is dropped") << true << "v0 a0 v40 a50 v80 a100 a110 v120 v160 v200"
+                                        << "v0 a0 v40 a50 v80 v120 v160" << false;
+    QTest::newRow("sound well past") << true << "v0 a0 v40 a100 v200 a200 v240 a500"
+                                     << "v0 a0 v40 a100 v200 a200 v240 a500" << true;
+    QTest::newRow("more pictures than padding") << true << "v0 v40 v200 v240 v280 v320 v360"
+                                                << "v0 v40 v200 v240 v280 v320 v360" << true;
+    QTest::newRow("a trim ends") << false << "v0 a0 a100 v200 a500"
+                                 << "v0 a0" << false;
+}
+
+void TestDecodeTimeline::pastTheStatedLength()
+{
+    QFETCH(bool, toEnd);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QFETCH(bool, overran);
+    DecodeTimeline::Bounds bounds;
+    bounds.lengthUs = 100000;
+    bounds.videoEndUs = 180000;
+    bounds.mayOverrun = toEnd;
+    QStringList placed;
+    int calls = 0;
+    DecodeTimeline timeline(
+        bounds,
+        [&](bool video, FramePtr f) {
+            placed << QString("%1%2").arg(video ? 'v' : 'a').arg(f->pts / 1000);
+            return true;
+        },
+        [&] { ++calls; });
+    for (const QString& token : in.split(' ')) {
+        const bool video = token.startsWith('v');
+        FramePtr f(av_frame_alloc());
+        QVERIFY(f);
+        if (!video) {
+            f->sample_rate = 48000;
+            f->nb_samples = 480;
+        }
+        QVERIFY(timeline.take(video, std::move(f), token.mid(1).toLongLong() * 1000));
+    }
+    QVERIFY(timeline.finish());
+    QCOMPARE(placed.join(' '), out);
+    QCOMPARE(timeline.overran(), overran);
+    QCOMPARE(calls, overran ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestDecodeTimeline)

@@ -5,6 +5,7 @@
 
 #include "job/output_sink.h"
 
+#include <algorithm>
 #include <cstdint>
 
 extern "C" {
@@ -29,6 +30,8 @@ public:
     AudioShaper& operator=(const AudioShaper&) = delete;
 
     int64_t written() const { return m_written; }
+    // The item's length grew: its source goes on past what it stated.
+    void setCap(int64_t cap) { m_cap = std::max(m_cap, cap); }
 
     // A decoded frame, pts in µs from the item's start (or none). 0 or ORV_E_*.
     int feed(const AVFrame* f);

@@ -16,6 +16,13 @@ constexpr int64_t kLeapUs = 1000000;
 constexpr size_t kLeapPictures = 4;
 constexpr size_t kLeapSoundFrames = 64;
 
+// How far past a stated length a stream's padding may go (an encoder's last
+// sound frames: two AAC frames at 8 kHz are 256 ms), and how many pictures
+// past the picture bound. Beyond either, the source holds more than its
+// header states.
+constexpr int64_t kOverrunUs = 300000;
+constexpr int kOverrunPictures = 4;
+
 } // namespace
 
 bool DecodeTimeline::Guard::leaps(int64_t t) const { return t - m_shiftUs - m_endUs > kLeapUs; }
@@ -35,9 +42,10 @@ int64_t DecodeTimeline::Guard::place(int64_t t, int64_t durationUs)
     return t;
 }
 
-DecodeTimeline::DecodeTimeline(const Bounds& bounds, Deliver deliver)
+DecodeTimeline::DecodeTimeline(const Bounds& bounds, Deliver deliver, std::function<void()> overrun)
     : m_bounds(bounds)
     , m_deliver(std::move(deliver))
+    , m_overrun(std::move(overrun))
 {}
 
 bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
@@ -73,23 +81,63 @@ bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
     return place(video, std::move(f), t);
 }
 
-bool DecodeTimeline::finish() { return releaseLeap(true, false) && releaseLeap(false, false); }
+bool DecodeTimeline::finish()
+{
+    const bool ok = releaseLeap(true, false) && releaseLeap(false, false);
+    // what waited past the stated length and nothing followed: padding
+    m_tail.clear();
+    return ok;
+}
 
 bool DecodeTimeline::place(bool video, FramePtr f, int64_t t)
 {
     Line& l = line(video);
+    bool past = false;
     if (video) {
         t = l.guard.place(t, m_bounds.outFrameUs);
-        l.ended = t > m_bounds.videoEndUs;
+        past = t > m_bounds.videoEndUs;
     } else if (t != INT64_MIN) {
         t = l.guard.place(t, av_rescale(f->nb_samples, 1000000, f->sample_rate));
-        l.ended = t >= m_bounds.lengthUs;
+        past = t >= m_bounds.lengthUs;
     } else {
         t = AV_NOPTS_VALUE;
     }
-    if (l.ended)
-        return true;
+    if (past || (!m_tail.empty() && t == AV_NOPTS_VALUE))
+        return pastLength(video, std::move(f), t);
     ++l.delivered;
+    f->pts = t;
+    return m_deliver(video, std::move(f));
+}
+
+bool DecodeTimeline::pastLength(bool video, FramePtr f, int64_t t)
+{
+    if (!m_bounds.mayOverrun) {
+        line(video).ended = true;
+        return true;
+    }
+    const bool well = (t != AV_NOPTS_VALUE && t > m_bounds.lengthUs + kOverrunUs)
+        || (video && m_tailPictures >= kOverrunPictures);
+    if (!well) {
+        m_tailPictures += video ? 1 : 0;
+        m_tail.push_back(Tail{video, std::move(f), t});
+        return true;
+    }
+    // the header stated too little: nothing past it is padding
+    logf(LogInfo, "the source goes on past the %.3f s its header states", m_bounds.lengthUs / 1e6);
+    m_bounds.mayOverrun = false;
+    m_bounds.lengthUs = m_bounds.videoEndUs = INT64_MAX / 4;
+    m_overran = true;
+    if (m_overrun)
+        m_overrun();
+    std::vector<Tail> tail = std::move(m_tail);
+    m_tail.clear();
+    for (Tail& held : tail) {
+        ++line(held.video).delivered;
+        held.frame->pts = held.t;
+        if (!m_deliver(held.video, std::move(held.frame)))
+            return false;
+    }
+    ++line(video).delivered;
     f->pts = t;
     return m_deliver(video, std::move(f));
 }

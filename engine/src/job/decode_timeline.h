@@ -8,6 +8,9 @@
 //     and the sound after them was dropped as overlapping.
 //   - a leap that the frames after it keep to: a real gap, kept.
 //   - a jump beyond kMaxGapUs: a broken time line, closed up.
+// It also tells a header that stated less than the source holds from a
+// stream's padding past the stated length (an encoder's last sound
+// frames): see Bounds::mayOverrun.
 #pragma once
 
 #include "media/decoder.h"
@@ -27,12 +30,18 @@ public:
         int64_t videoEndUs = 0; // pictures run a little past it
         int64_t pictureUs = 40000; // the source's picture interval
         int64_t outFrameUs = 40000; // the output's
+        // An item run to its end with a stated length: what comes past it
+        // waits. Frames well past it (kOverrunUs, or more pictures than
+        // padding holds) show the header stated too little: the bounds
+        // go, `overrun` is called and the held frames follow. Held frames
+        // that nothing follows are padding, dropped at the end.
+        bool mayOverrun = false;
     };
     // Takes a placed frame, its pts set to µs from the item's start (or
     // AV_NOPTS_VALUE for sound of unknown time); false stops the item.
     using Deliver = std::function<bool(bool video, FramePtr frame)>;
 
-    DecodeTimeline(const Bounds& bounds, Deliver deliver);
+    DecodeTimeline(const Bounds& bounds, Deliver deliver, std::function<void()> overrun = {});
 
     // A decoded frame; t: µs from the item's start, INT64_MIN when unknown.
     // False when the item stops.
@@ -43,6 +52,8 @@ public:
     bool ended(bool video) const { return line(video).ended; }
     // Frames delivered so far.
     int64_t delivered(bool video) const { return line(video).delivered; }
+    // Whether the streams went on well past the stated length.
+    bool overran() const { return m_overran; }
 
 private:
     // Closes the gaps of one stream's time line that exceed kMaxGapUs: what
@@ -81,9 +92,21 @@ private:
     // The held frames of a leap, at their own times or, when the leap was a
     // damaged time stamp, one after another where the line goes on.
     bool releaseLeap(bool video, bool damaged);
+    // A placed frame past the stated length: held, or the bounds lifted.
+    bool pastLength(bool video, FramePtr f, int64_t t);
 
     Bounds m_bounds;
     Deliver m_deliver;
+    std::function<void()> m_overrun;
+    struct Tail
+    {
+        bool video;
+        FramePtr frame;
+        int64_t t; // placed
+    };
+    std::vector<Tail> m_tail; // past the stated length, in arrival order
+    int m_tailPictures = 0;
+    bool m_overran = false;
     Line m_video, m_audio;
     int64_t m_lastPictureUs = INT64_MIN;
 };

@@ -135,9 +135,13 @@ namespace {
 // small enough that slots and samples of it never overflow.
 constexpr int64_t kOpenEndUs = int64_t(1) << 45;
 
-// Where the item's streams stop: a trim's end, or no end short of the
-// source's own.
-int64_t limitUs(const JobItem& item) { return item.toEnd ? kOpenEndUs : item.lengthUs; }
+// Where the item's streams stop: a trim's end, or the stated length of an
+// item run to its end (lifted when the source goes on well past it), or no
+// end at all when the source states none.
+int64_t firstLimitUs(const JobItem& item)
+{
+    return item.toEnd && item.lengthUs <= 0 ? kOpenEndUs : item.lengthUs;
+}
 
 // The pixels of the item's decoded pictures, 0 without video.
 int64_t decodedPixels(const JobItem& item)
@@ -157,9 +161,10 @@ DecodeTimeline::Bounds timelineBounds(const JobItem& item, int vIndex, const Out
         (srcRate.num > 0 && srcRate.den > 0) ? av_rescale(1000000, srcRate.den, srcRate.num) : 40000;
     b.pictureUs = std::clamp<int64_t>(b.pictureUs, 1000, 1000000);
     b.outFrameUs = av_rescale(1000000, plan.fps.den, plan.fps.num);
-    b.lengthUs = limitUs(item);
+    b.lengthUs = firstLimitUs(item);
     // video runs a little past the length, so the last slot has its picture
     b.videoEndUs = b.lengthUs + 2 * std::max(b.pictureUs, b.outFrameUs);
+    b.mayOverrun = item.toEnd && item.lengthUs > 0;
     return b;
 }
 
@@ -171,7 +176,10 @@ struct TranscodeJob::ItemRun
     FrameQueue q1; // decoded pictures and sound
     FrameQueue q2; // processed pictures and sound
     std::atomic<int> error{0};
-    int64_t maxSlots = 0; // video slots of the item's length
+    // where the item's streams stop, µs; stage 1 lifts it when the source
+    // goes on well past its stated length
+    std::atomic<int64_t> limitUs{0};
+    AVRational fps{25, 1}; // the output's
     int64_t pictureUs = 40000; // the source's picture interval
     // where the item's last picture ends, µs from its start (stage 2's)
     std::atomic<int64_t> picturesEndUs{0};
@@ -190,6 +198,8 @@ struct TranscodeJob::ItemRun
         int expected = 0;
         error.compare_exchange_strong(expected, code);
     }
+    // video slots of the item's length
+    int64_t maxSlots() const { return hasVideo ? std::max<int64_t>(usToSlot(limitUs, fps), 0) : 0; }
 };
 
 TranscodeJob::TranscodeJob(const OutputPlan& plan)
@@ -259,7 +269,8 @@ int TranscodeJob::runItem(JobItem& item)
     ItemRun run(item, m_flight);
     run.hasVideo = plan.hasVideo();
     run.hasAudio = plan.hasAudio();
-    run.maxSlots = std::max<int64_t>(run.hasVideo ? usToSlot(limitUs(item), plan.fps) : 0, 0);
+    run.fps = plan.fps;
+    run.limitUs = firstLimitUs(item);
     run.pictureUs = timelineBounds(item, run.hasVideo ? item.videoStream : -1, plan).pictureUs;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -373,9 +384,12 @@ void TranscodeJob::decodeStage(ItemRun& run)
             logf(LogWarning, "seek to %lld us failed, decoding from the start", static_cast<long long>(from));
     }
 
-    DecodeTimeline timeline(timelineBounds(item, vIndex, m_sink.plan()), [&run](bool video, FramePtr f) {
-        return run.q1.push(StageMessage{video ? StageMessage::Video : StageMessage::Audio, f.release()});
-    });
+    DecodeTimeline timeline(
+        timelineBounds(item, vIndex, m_sink.plan()),
+        [&run](bool video, FramePtr f) {
+            return run.q1.push(StageMessage{video ? StageMessage::Video : StageMessage::Audio, f.release()});
+        },
+        [&run] { run.limitUs = kOpenEndUs; });
     auto onFrame = [&](int stream, AVFrame* frame) {
         int64_t t = frameTimeUs(frame, fmt->streams[stream], fileStart);
         if (t != INT64_MIN)
@@ -411,7 +425,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
 void TranscodeJob::videoStage(ItemRun& run)
 {
     JobItem& item = run.item;
-    VideoStage stage(m_sink.plan(), item, run.q2, run.maxSlots);
+    VideoStage stage(m_sink.plan(), item, run.q2, run.maxSlots());
     StageMessage msg;
     bool ok = true;
     int64_t soundEndUs = 0; // an item without pictures: how far its sound goes
@@ -428,25 +442,27 @@ void TranscodeJob::videoStage(ItemRun& run)
             ok = run.q2.push(msg);
             // black keeps pace with the sound, so the muxer interleaves the two
             if (ok && run.hasVideo && item.videoStream < 0)
-                ok = stage.fillTo(std::min(run.maxSlots, usToSlot(soundEndUs, m_sink.plan().fps)));
+                ok = stage.fillTo(std::min(run.maxSlots(), usToSlot(soundEndUs, m_sink.plan().fps)));
             continue;
         }
         if (msg.kind == StageMessage::End) {
             const AVRational fps = m_sink.plan().fps;
             if (stage.holding())
                 run.picturesEndUs = stage.heldTimeUs() + run.pictureUs;
-            int64_t end = stage.holding() ? std::min(run.maxSlots, stage.heldSlot() + 1) : 0;
+            int64_t end = stage.holding() ? std::min(run.maxSlots(), stage.heldSlot() + 1) : 0;
             // black for as long as the sound of an item without pictures goes
             if (run.hasVideo && item.videoStream < 0)
-                end = std::min(run.maxSlots, usToSlot(soundEndUs, fps));
+                end = std::min(run.maxSlots(), usToSlot(soundEndUs, fps));
             ok = stage.fillTo(end);
             if (ok)
                 run.q2.push(StageMessage{StageMessage::End, nullptr});
             break;
         }
         FramePtr f(msg.frame);
-        if (run.hasVideo)
+        if (run.hasVideo) {
+            stage.setMaxSlots(run.maxSlots());
             ok = stage.take(std::move(f));
+        }
     }
     if (stage.error())
         run.fail(stage.error());
@@ -469,10 +485,13 @@ int TranscodeJob::outputStage(ItemRun& run)
     auto audioTarget = [&](int64_t videoEnd) {
         return av_rescale(slotToUs(videoEnd, plan.fps), plan.sampleRate, 1000000) - startA;
     };
-    int64_t cap = av_rescale(limitUs(item), plan.sampleRate, 1000000);
-    if (run.hasVideo)
-        cap = audioTarget(startV + run.maxSlots);
-    AudioShaper shaper(m_sink, item.proc.volume, std::max<int64_t>(cap, 0));
+    // the most sound the item may write: to the end of its last slot
+    auto capNow = [&] {
+        const int64_t cap = run.hasVideo ? audioTarget(startV + run.maxSlots())
+                                         : av_rescale(run.limitUs, plan.sampleRate, 1000000);
+        return std::max<int64_t>(cap, 0);
+    };
+    AudioShaper shaper(m_sink, item.proc.volume, capNow());
     FramePtr lastVideo;
     int err = ORV_OK;
 
@@ -493,6 +512,7 @@ int TranscodeJob::outputStage(ItemRun& run)
             av_frame_ref(lastVideo.get(), f.get());
             err = m_sink.writeVideo(f.get());
         } else if (run.hasAudio) {
+            shaper.setCap(capNow());
             err = shaper.feed(f.get());
         }
     }
@@ -519,7 +539,7 @@ int TranscodeJob::outputStage(ItemRun& run)
             : run.picturesEndUs > 0                     ? run.picturesEndUs.load()
                                                         : slotToUs(vItem, plan.fps);
         const int64_t soundUs = run.hasAudio ? av_rescale(shaper.written(), 1000000, plan.sampleRate) : 0;
-        holdsUs = std::min(limitUs(item), std::max(run.hasVideo ? picturesUs : 0, soundUs));
+        holdsUs = std::min(run.limitUs.load(), std::max(run.hasVideo ? picturesUs : 0, soundUs));
     }
     if (run.hasVideo) {
         // the item ends on the frame nearest its exact end on the time line

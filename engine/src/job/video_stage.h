@@ -40,6 +40,8 @@ public:
     // Fills the slots up to `end` with the held picture (black without one).
     bool fillTo(int64_t end);
 
+    // The item's length grew: its source goes on past what it stated.
+    void setMaxSlots(int64_t maxSlots) { m_maxSlots = maxSlots; }
     bool holding() const { return m_held != nullptr; }
     int64_t heldSlot() const { return m_heldSlot; }
     // the held picture's time, µs from the item's start
@@ -55,7 +57,7 @@ private:
     const OutputPlan& m_plan;
     const JobItem& m_item;
     FrameQueue& m_out;
-    const int64_t m_maxSlots;
+    int64_t m_maxSlots;
     VideoChain m_chain;
     LayerStack* m_layers = nullptr;
     bool m_captions = false;
