@@ -6,8 +6,6 @@
 #include "formats/GobelItemChunk.h"
 #include "formats/ProfileFile.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 
 // ---- The source ----------------------------------------------------------------
@@ -163,7 +161,8 @@ uint64_t ConvertTask::lengthUs() const
 
 QString ConvertTask::lengthText(uint64_t us)
 {
-    return us ? getTime(us) : QCoreApplication::translate("VideoConvertBar", "Length unknown");
+    // the row's time field is sized for hh:mm:ss; the time left says the same
+    return us ? getTime(us) : QStringLiteral("--:--:--");
 }
 
 QString ConvertTask::lengthText() const

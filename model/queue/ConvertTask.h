@@ -42,7 +42,7 @@ public:
     bool probeDenied() const { return m_probeDenied; }
     // The source's length; 0 when it tells none.
     uint64_t totalUs() const { return m_totalUs; }
-    // A length as the row shows it: "Length unknown" for 0.
+    // A length as the row shows it: "--:--:--" for 0, one not known.
     static QString lengthText(uint64_t us);
     // A conversion found the source's real length (a header that told
     // none, or less than the file holds): an untrimmed task takes it.

@@ -133,6 +133,47 @@ private slots:
         QCOMPARE(task.target().V_Resolution, resolution);
     }
 
+    // A source that tells no length, or less than it holds: the length a
+    // conversion found is taken by an untrimmed task only, and only when
+    // it is longer.
+    void learnsItsRealLength_data()
+    {
+        QTest::addColumn<quint64>("probed");
+        QTest::addColumn<quint64>("trimEnd"); // 0: untrimmed
+        QTest::addColumn<quint64>("found");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("no length told") << quint64(0) << quint64(0) << quint64(6000000) << "--:--:--"
+                                        << "00:00:06";
+        QTest::newRow("less than it holds") << quint64(100000) << quint64(0) << quint64(2000000) << "00:00:00"
+                                            << "00:00:02";
+        QTest::newRow("trimmed") << quint64(10000000) << quint64(4000000) << quint64(12000000) << "00:00:10"
+                                 << "00:00:10";
+        QTest::newRow("not longer") << quint64(10000000) << quint64(0) << quint64(9000000) << "00:00:10"
+                                    << "00:00:10";
+    }
+
+    void learnsItsRealLength()
+    {
+        QFETCH(quint64, probed);
+        QFETCH(quint64, trimEnd);
+        QFETCH(quint64, found);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        SourceFacts facts = facts1080();
+        facts.duration = probed;
+        ConvertTask task;
+        task.applyFacts(facts);
+        if (trimEnd)
+            task.setTrim(0, trimEnd);
+        QCOMPARE(task.sourceInfo().F_Duration, before);
+        QCOMPARE(task.learnLength(found), before != after);
+        QCOMPARE(task.sourceInfo().F_Duration, after);
+        QCOMPARE(task.target().F_Duration, after);
+        if (before != after)
+            QCOMPARE(task.lengthText(), after);
+    }
+
     void estimateFollowsTheTrim()
     {
         ConvertTask task;
