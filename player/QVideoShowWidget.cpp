@@ -6,7 +6,7 @@
 #include <QMetaType>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QResizeEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -74,8 +74,8 @@ uchar* copyPlane(const uchar* src, size_t bytes)
 
 // A w x h plane of `bytes`-byte pixels, one of every k x k kept as the mean
 // of the 2 x 2 block at its corner (the last row or column repeated at the
-// edge): a 4K picture for a view a quarter its size or less costs this
-// thread a pass over it and the GUI thread a sixteenth of the upload.
+// edge): a 4K picture on a screen half its size costs the GUI thread a
+// quarter of the upload.
 uchar* reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k, int* outW, int* outH)
 {
     const int rw = std::max(1, w / k), rh = std::max(1, h / k);
@@ -202,6 +202,8 @@ bool QVideoShowWidget::event(QEvent* e)
     const bool handled = QOpenGLWidget::event(e);
     if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
         m_shown.store(isVisible(), std::memory_order_relaxed);
+    if (e->type() == QEvent::Show || e->type() == QEvent::ScreenChangeInternal)
+        takeScreenSize();
     return handled;
 }
 
@@ -214,12 +216,17 @@ int QVideoShowWidget::reductionFor(uint width, uint height) const
     return std::max(1, int(std::min(width / uint(w), height / uint(h))));
 }
 
-void QVideoShowWidget::resizeEvent(QResizeEvent* e)
+void QVideoShowWidget::takeScreenSize()
 {
-    QOpenGLWidget::resizeEvent(e);
-    const qreal ratio = devicePixelRatioF();
-    m_pixelWidth.store(int(width() * ratio), std::memory_order_relaxed);
-    m_pixelHeight.store(int(height() * ratio), std::memory_order_relaxed);
+    // The screen's size, not the view's: a window resized to its video or
+    // to full screen keeps the reduction, so the textures are not made
+    // again (which waits for the drawing under way) as it grows.
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    const QSize pixels = where->geometry().size() * where->devicePixelRatio();
+    m_pixelWidth.store(pixels.width(), std::memory_order_relaxed);
+    m_pixelHeight.store(pixels.height(), std::memory_order_relaxed);
 }
 
 void QVideoShowWidget::showImage(uchar* data, uint width, uint height, uint stride, int reduce)

@@ -25,7 +25,8 @@ public:
     void showImage(uchar* data, uint width, uint height, uint stride, int reduce = 1);
     void showYUVImage(uchar** planes, uint width, uint height, uint* strides, int reduce = 1);
     // The largest reduction that leaves a width x height picture at least
-    // as large as the view is on the screen; callable from any thread.
+    // as large as the view's screen, which no view of it outgrows; callable
+    // from any thread.
     int reductionFor(uint width, uint height) const;
 
     // Back to the construction values without deleting GL objects.
@@ -61,9 +62,9 @@ protected:
     void resizeGL(int w, int h) override;
     void paintGL() override;
     bool event(QEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void takeScreenSize();
     bool beginUpload();
     void allocTexture(GLuint tex, int w, int h, GLenum internalFormat, GLenum format);
     // A w x h plane of rows `stride` bytes apart into a texW x texH texture,
@@ -81,7 +82,7 @@ private:
 
     bool m_glReady = false;
     std::atomic<bool> m_shown{false};
-    // The view's size in device pixels, for the threads that hand frames.
+    // The view's screen in device pixels, for the threads that hand frames.
     std::atomic<int> m_pixelWidth{0}, m_pixelHeight{0};
     // Copies posted but not yet uploaded: a GUI thread that falls behind
     // must not collect an unbounded queue of full-size frames.
