@@ -335,8 +335,14 @@ void EnginePlayer::finishOpen(quint64 generation, bool ok)
     // What the window does on opened() may drop this object or the file.
     const QPointer<EnginePlayer> self(this);
     emit opened();
-    if (!self || generation != m_generation || !m_handle || m_seeking)
+    if (!self || generation != m_generation || !m_handle)
         return;
+    if (m_seeking) {
+        // A seek started on opened() does the kept transport after it.
+        if (m_want == Want::Nothing)
+            m_want = want;
+        return;
+    }
     if (want == Want::Play)
         play();
     else if (want == Want::Pause)
@@ -389,7 +395,8 @@ void EnginePlayer::seekInBackground(uint64_t time)
         }
         takeFacts();
     }
-    const quint64 generation = ++m_generation;
+    // The file's generation: a close or an open drops the seek with it.
+    const quint64 generation = m_generation;
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->wanted = generation;
