@@ -132,25 +132,40 @@ void VideoConvertBar::OnEditVideo()
     QVideoEditDlg editor(nullptr);
     const auto width = unsigned(getVideoWidth(m_task.target().V_Resolution));
     const auto height = unsigned(getVideoHeigth(m_task.target().V_Resolution));
+    // The editor shows at once and loads the clip off the GUI thread; the
+    // task's records go in when it is open, before its first picture.
+    bool refused = false;
+    TaskClips& clips = m_task.clips();
+    connect(&editor, &QVideoEditDlg::openFinished, &editor, [&](bool opened) {
+        if (!opened) {
+            refused = true;
+            editor.reject();
+            return;
+        }
+        editor.IninEditSettingDlg(clips.crop);
+        editor.IninTextSettingsDlg(clips.text);
+        editor.IninImageSettingDlg(clips.image);
+        editor.SetSubtitleInfo(clips.streams);
+        editor.IninSubtlSettingDlg(clips.subtitle);
+        editor.SetTrimTime(m_task.beginUs(), m_task.endUs(), true);
+    });
     if (!editor.OpenVideoFile(m_task.path(), width, height)) {
         ShowMessage(tr("Not Supported!"), QString());
         return;
     }
-
-    TaskClips& clips = m_task.clips();
-    editor.IninEditSettingDlg(clips.crop);
-    editor.IninTextSettingsDlg(clips.text);
-    editor.IninImageSettingDlg(clips.image);
-    editor.SetSubtitleInfo(clips.streams);
-    editor.IninSubtlSettingDlg(clips.subtitle);
-    editor.SetTrimTime(m_task.beginUs(), m_task.endUs(), true);
 
     // "Apply to all" reaches every task through the queue at once, this one
     // included, whatever the editor ends with.
     connect(&editor, &QVideoEditDlg::seedApplyEditSetting, this, &VideoConvertBar::seedEditSetting);
     connect(&editor, &QVideoEditDlg::seedApplyWaterSetting, this, &VideoConvertBar::seedWaterSetting);
 
-    if (editor.exec() != QDialog::Accepted)
+    const int result = editor.exec();
+    if (refused) {
+        ShowMessage(tr("Not Supported!"), QString());
+        return;
+    }
+    // Closed before the clip was open: nothing of the task changes.
+    if (result != QDialog::Accepted || editor.isOpening())
         return;
 
     qCDebug(lcConvert) << "aaaaaaaa";

@@ -78,6 +78,8 @@ QVideoEditDlg::QVideoEditDlg(QWidget* parent)
 
 QVideoEditDlg::~QVideoEditDlg()
 {
+    // An open under way answers no one now; the cursor and input come back.
+    setOpening(false);
     delete m_trimPanel;
     m_trimPanel = nullptr;
     delete m_cropPanel;
@@ -271,6 +273,11 @@ void QVideoEditDlg::InitConnect()
     connect(m_btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(m_btnCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_engine, &EnginePlayer::opened, this, [this] { playerAnswered(true); });
+    connect(m_engine, &EnginePlayer::error, this, [this](EnginePlayer::Operation operation) {
+        if (operation == EnginePlayer::Open)
+            playerAnswered(false);
+    });
     connect(m_btnTrim, &QPushButton::clicked, this, &QVideoEditDlg::OnTrimBtn);
     connect(m_btnCrop, &QPushButton::clicked, this, &QVideoEditDlg::OnCropBtn);
     connect(m_btnEffect, &QPushButton::clicked, this, &QVideoEditDlg::OnEffectBtn);

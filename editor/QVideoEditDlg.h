@@ -48,10 +48,14 @@ public:
     // Loads the clip for an output of width x height (0 x 0: the source's);
     // false when there is no player or it cannot open the file.
     bool SetVideoFile(QString path, unsigned width, unsigned height);
-    // The same with the file and its first picture made off the GUI thread,
-    // which meanwhile serves the other windows (no input) with the wait
-    // cursor: for an editor about to be shown.
+    // The same without waiting, for an editor about to be shown: the file
+    // and the clip's facts are read on workers and openFinished() follows,
+    // never within this call; false (and nothing follows) when there is no
+    // player. Meanwhile the editor shows the wait cursor and takes no input
+    // but a close (Cancel, Esc, the window's own close), which drops the
+    // open; its previews and playback start once it is open and shown.
     bool OpenVideoFile(QString path, unsigned width, unsigned height);
+    bool isOpening() const { return m_opening; }
     void IninEditSettingDlg(const CropSettings& settings);
     void IninTextSettingsDlg(const WatermarkTextSettings& settings);
     void IninImageSettingDlg(const WatermarkImageSettings& settings);
@@ -110,6 +114,10 @@ public:
     static QString timeText(uint64_t ms);
 
 signals:
+    // An OpenVideoFile() is done: the clip is loaded from the default
+    // records (the caller hands its own in now, before the previews start),
+    // or it could not be opened.
+    void openFinished(bool opened);
     void seedApplyEditSetting(CropSettings cropSetting);
     void seedApplyWaterSetting(WatermarkTextSettings textWater, WatermarkImageSettings imgWater);
 
@@ -136,11 +144,36 @@ public slots:
     void ApplyEditSettingToAll();
     void ApplyWaterSettingToAll();
 
+    // Closed while opening: the open is dropped, and nothing answers it.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showOpenFailed();
+    // The open of OpenVideoFile, in two parts on workers: the player's and
+    // the clip's facts. Each answer is taken on this thread; the last one
+    // finishes the open.
+    void playerAnswered(bool opened);
+    void infoAnswered(InfoHandle info, bool opened);
+    void finishOpening();
+    // Ends an open still under way without an answer (a new one, the
+    // editor going).
+    void dropOpening();
+    // The wait cursor and the input filter of an open under way.
+    void setOpening(bool on);
+    bool refusedWhileOpening(QWidget* target, QEvent* event) const;
+    bool m_opening = false;
+    quint64 m_openGeneration = 0;
+    QString m_openingPath;
+    bool m_playerDone = false;
+    bool m_playerOpened = false;
+    bool m_infoDone = false;
+    bool m_infoOpened = false;
+    // The caller's records are being handed in at the end of an open.
+    bool m_handingIn = false;
     // infoOpened: the clip's facts as read on a worker; none: read them here.
     void clipOpened(const QString& path, std::optional<bool> infoOpened);
     void startPreview();

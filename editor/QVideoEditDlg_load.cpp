@@ -13,11 +13,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
-#include <atomic>
-#include <memory>
+#include <utility>
 
 namespace {
 
@@ -39,6 +40,7 @@ bool QVideoEditDlg::SetVideoFile(QString path, unsigned width, unsigned height)
 {
     if (!m_engine->isCreated())
         return false;
+    dropOpening();
     if (!m_engine->isCompleted())
         m_engine->stop();
     m_playSlider->setEnabledPull(true);
@@ -54,44 +56,152 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height)
 {
     if (!m_engine->isCreated())
         return false;
+    dropOpening();
     m_engine->close();
     m_playSlider->setEnabledPull(true);
-    // The player's file and the clip's facts are read on workers while this
-    // thread goes on serving the program's other windows, with the wait
-    // cursor and no input. The previews get their pictures once the editor
-    // shows (showEvent): the first one, with the task's subtitles and
-    // watermarks, is made by the engine's own thread as playback starts.
-    bool opened = false;
-    bool playerDone = false;
-    auto infoDone = std::make_shared<std::atomic<int>>(-1);
-    QObject context;
-    connect(m_engine, &EnginePlayer::opened, &context, [&] { opened = playerDone = true; });
-    connect(m_engine, &EnginePlayer::error, &context, [&](EnginePlayer::Operation operation) {
-        if (operation == EnginePlayer::Open)
-            playerDone = true;
-    });
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_previewOnShow = false;
+    m_openingPath = path;
+    m_playerDone = m_playerOpened = m_infoDone = m_infoOpened = false;
+    setOpening(true);
     // The first audio stream, which the clip's lists choose when it has
     // sound, is chosen before the open: the file is read for it once.
     m_engine->setAudioStream(0);
     m_engine->openInBackground(path, width, height);
-    playerDone = playerDone || !m_engine->isOpening();
-    QThreadPool::globalInstance()->start([info = m_info, file = path.toUtf8(), infoDone] {
-        infoDone->store(Info_Open(info, file.constData()) != 0 ? 1 : 0);
-        // Wakes this thread's loop below, which looks at what is done.
-        QMetaObject::invokeMethod(
-            qApp, [] {}, Qt::QueuedConnection);
-    });
-    while (!playerDone || infoDone->load() < 0)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    QApplication::restoreOverrideCursor();
-    if (!opened) {
+    // The reader goes to the worker and comes back with the facts; one
+    // whose editor has gone, or that a newer open replaced, is let go.
+    const InfoHandle info = m_info ? std::exchange(m_info, nullptr) : Info_Create(-1);
+    QThreadPool::globalInstance()->start(
+        [self = QPointer<QVideoEditDlg>(this), generation = m_openGeneration, info, file = path.toUtf8()] {
+            const bool opened = Info_Open(info, file.constData()) != 0;
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, generation, info, opened] {
+                    if (self && self->m_opening && self->m_openGeneration == generation) {
+                        self->infoAnswered(info, opened);
+                        return;
+                    }
+                    Info_Close(info);
+                    Info_Release(info);
+                },
+                Qt::QueuedConnection);
+        });
+    return true;
+}
+
+void QVideoEditDlg::playerAnswered(bool opened)
+{
+    // The hidden editor's opens (SetVideoFile) answer too: not this one's.
+    if (!m_opening || m_playerDone)
+        return;
+    m_playerDone = true;
+    m_playerOpened = opened;
+    finishOpening();
+}
+
+void QVideoEditDlg::infoAnswered(InfoHandle info, bool opened)
+{
+    if (m_info) {
+        Info_Close(m_info);
+        Info_Release(m_info);
+    }
+    m_info = info;
+    m_infoDone = true;
+    m_infoOpened = opened;
+    finishOpening();
+}
+
+void QVideoEditDlg::finishOpening()
+{
+    if (!m_playerDone || !m_infoDone)
+        return;
+    setOpening(false);
+    if (!m_playerOpened) {
         showOpenFailed();
+        emit openFinished(false);
+        return;
+    }
+    // The caller's records come in on openFinished(), before playback asks
+    // for the first picture; an editor not shown yet starts it as it shows.
+    const bool shown = isVisible();
+    m_previewOnShow = true;
+    clipOpened(m_openingPath, m_infoOpened);
+    if (shown) {
+        m_previewOnShow = false;
+        startPreview();
+    }
+    const QPointer<QVideoEditDlg> self(this);
+    m_handingIn = true;
+    emit openFinished(true);
+    if (!self)
+        return;
+    m_handingIn = false;
+    if (shown && !m_opening && isVisible())
+        OnBtnPlay();
+}
+
+void QVideoEditDlg::dropOpening()
+{
+    ++m_openGeneration;
+    setOpening(false);
+    if (!m_info)
+        m_info = Info_Create(-1);
+}
+
+void QVideoEditDlg::done(int result)
+{
+    if (m_opening) {
+        dropOpening();
+        m_engine->close();
+    }
+    QImageDialog::done(result);
+}
+
+void QVideoEditDlg::setOpening(bool on)
+{
+    if (on == m_opening)
+        return;
+    m_opening = on;
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+bool QVideoEditDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_opening && watched->isWidgetType() && refusedWhileOpening(static_cast<QWidget*>(watched), event))
+        return true;
+    return QImageDialog::eventFilter(watched, event);
+}
+
+bool QVideoEditDlg::refusedWhileOpening(QWidget* target, QEvent* event) const
+{
+    if (target->window() != this)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // A half-loaded clip may only be left.
+        return target != m_btnCancel && target != m_btnClose;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        return static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape;
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return true;
+    default:
         return false;
     }
-    m_previewOnShow = true;
-    clipOpened(path, infoDone->load() == 1);
-    return true;
 }
 
 void QVideoEditDlg::showOpenFailed()
@@ -336,8 +446,14 @@ void QVideoEditDlg::TrimChangeSetting()
     m_TrimDSlider->setStartValue(0);
     m_TrimDSlider->setEndValue(100);
     m_playSlider->setValue(0);
-    m_engine->seek(
-        TrimRange::seekTargetSingle(m_state.trimStart(), getPlayLen(), m_TrimDSlider->getStartValue()));
+    const uint64_t target =
+        TrimRange::seekTargetSingle(m_state.trimStart(), getPlayLen(), m_TrimDSlider->getStartValue());
+    // The task's trim handed in at the open: the window is not held while
+    // the engine decodes to it and draws its subtitles.
+    if (m_handingIn)
+        m_engine->seekInBackground(target);
+    else
+        m_engine->seek(target);
 }
 
 // ---- Stream choice ------------------------------------------------------------------

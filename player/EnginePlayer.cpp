@@ -167,6 +167,51 @@ void EnginePlayer::openOnWorker(const std::shared_ptr<Shared>& s, PlayerHandle h
             owner, [owner, generation, ok] { owner->finishOpen(generation, ok); }, Qt::QueuedConnection);
 }
 
+// One seek on the worker, and the pictures asked for meanwhile. A seek
+// dropped before or while it ran closes the file, which close() left to it;
+// a player released meanwhile is not touched.
+void EnginePlayer::seekOnWorker(const std::shared_ptr<Shared>& s, PlayerHandle h, quint64 generation,
+                                uint64_t time)
+{
+    s->hold();
+    bool released;
+    {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        released = s->owner == nullptr;
+    }
+    bool closed = false;
+    if (!released) {
+        bool seek = true;
+        while (true) {
+            {
+                std::lock_guard<std::mutex> lock(s->mutex);
+                if (s->wanted != generation)
+                    break;
+                s->showAgain = false;
+            }
+            s->syncViews(h);
+            if (seek)
+                Player_Seek(h, time);
+            else
+                Player_ShowVideoFrame(h);
+            seek = false;
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (!s->showAgain)
+                break;
+        }
+        if (!s->isWanted(generation)) {
+            Player_Close(h);
+            closed = true;
+        }
+    }
+    s->letGo();
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (EnginePlayer* owner = s->owner)
+        QMetaObject::invokeMethod(
+            owner, [owner, generation, closed] { owner->finishSeek(generation, closed); },
+            Qt::QueuedConnection);
+}
+
 EnginePlayer::EnginePlayer(QObject* parent)
     : QObject(parent)
     , m_shared(std::make_shared<Shared>())
@@ -231,6 +276,7 @@ void EnginePlayer::dropOpen()
         m_shared->wanted = 0;
     }
     m_opening = false;
+    m_seeking = false;
     m_want = Want::Nothing;
     m_wantSeek.reset();
 }
@@ -250,6 +296,8 @@ void EnginePlayer::startOpen(const QString& path, bool sized, unsigned width, un
         return;
     }
     const quint64 generation = m_generation;
+    // The new file replaces the one a dropped seek left open.
+    m_closeAfterSeek = false;
     m_shared->mute(false);
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
@@ -279,20 +327,9 @@ void EnginePlayer::finishOpen(quint64 generation, bool ok)
     {
         Hold hold(*m_shared);
         if (hold) {
-            syncViews();
-            if (m_wantAudio)
-                Player_SetAudioIndex(m_handle, *m_wantAudio);
-            m_wantAudio.reset();
+            applyKept(!seekTo);
             if (seekTo)
                 Player_Seek(m_handle, *seekTo);
-            // A picture asked for after the worker's last one.
-            bool again;
-            {
-                std::lock_guard<std::mutex> lock(m_shared->mutex);
-                again = std::exchange(m_shared->showAgain, false);
-            }
-            if (again && !seekTo)
-                Player_ShowVideoFrame(m_handle);
         }
     }
     // What the window does on opened() may drop this object or the file.
@@ -300,10 +337,109 @@ void EnginePlayer::finishOpen(quint64 generation, bool ok)
     emit opened();
     if (!self || generation != m_generation || !m_handle)
         return;
+    if (m_seeking) {
+        // A seek started on opened() does the kept transport after it.
+        if (m_want == Want::Nothing)
+            m_want = want;
+        return;
+    }
     if (want == Want::Play)
         play();
     else if (want == Want::Pause)
         pause();
+}
+
+void EnginePlayer::takeFacts()
+{
+    m_facts.video = Player_HasVideo(m_handle) != 0;
+    m_facts.audio = Player_HasAudio(m_handle) != 0;
+    m_facts.width = Player_GetVideoWidth(m_handle);
+    m_facts.height = Player_GetVideoHeight(m_handle);
+    m_facts.aspectX = Player_GetVideoAspectRatioX(m_handle);
+    m_facts.aspectY = Player_GetVideoAspectRatioY(m_handle);
+    m_facts.outputWidth = Player_GetOutputWidth(m_handle);
+    m_facts.outputHeight = Player_GetOutputHeight(m_handle);
+    m_facts.duration = Player_GetDuration(m_handle);
+}
+
+void EnginePlayer::applyKept(bool showAgain)
+{
+    syncViews();
+    if (m_wantAudio)
+        Player_SetAudioIndex(m_handle, *m_wantAudio);
+    m_wantAudio.reset();
+    // A picture asked for after the worker's last one.
+    bool again;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        again = std::exchange(m_shared->showAgain, false);
+    }
+    if (again && showAgain)
+        Player_ShowVideoFrame(m_handle);
+}
+
+void EnginePlayer::seekInBackground(uint64_t time)
+{
+    if (m_opening || m_seeking) {
+        seek(time);
+        return;
+    }
+    if (!m_handle)
+        return;
+    {
+        // Free: no worker holds it now.
+        Hold hold(*m_shared);
+        if (!hold) {
+            seek(time);
+            return;
+        }
+        takeFacts();
+    }
+    // The file's generation: a close or an open drops the seek with it.
+    const quint64 generation = m_generation;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->wanted = generation;
+        m_shared->showAgain = false;
+    }
+    m_seeking = true;
+    m_seekTarget = time;
+    QThreadPool::globalInstance()->start(
+        [s = m_shared, h = m_handle, generation, time] { seekOnWorker(s, h, generation, time); });
+}
+
+void EnginePlayer::finishSeek(quint64 generation, bool closed)
+{
+    if (m_closeAfterSeek && !m_opening && !m_seeking) {
+        m_closeAfterSeek = false;
+        if (closed)
+            return;
+        Hold hold(*m_shared);
+        if (hold)
+            Player_Close(m_handle);
+        return;
+    }
+    if (!m_seeking || generation != m_generation)
+        return;
+    m_seeking = false;
+    const Want want = std::exchange(m_want, Want::Nothing);
+    const std::optional<uint64_t> again = std::exchange(m_wantSeek, std::nullopt);
+    {
+        Hold hold(*m_shared);
+        if (hold)
+            applyKept(!again);
+    }
+    if (again) {
+        seekInBackground(*again);
+        m_want = want;
+        return;
+    }
+    if (want == Want::Play)
+        play();
+    else if (want == Want::Pause)
+        pause();
+    else if (want == Want::Stop)
+        stop();
 }
 
 void EnginePlayer::syncViews()
@@ -348,11 +484,13 @@ bool EnginePlayer::openHere(const QString& path, bool sized, unsigned width, uns
 void EnginePlayer::close()
 {
     const bool opening = m_opening;
+    const bool seeking = m_seeking;
     dropOpen();
-    if (opening) {
-        // The worker closes what it opened; a picture it is making now goes
-        // nowhere.
+    if (opening || seeking) {
+        // The worker closes what it opened or seeks in, or this thread does
+        // once it has let go; a picture it is making now goes nowhere.
         m_shared->mute(true);
+        m_closeAfterSeek = seeking;
         return;
     }
     Hold hold(*m_shared);
@@ -365,12 +503,16 @@ void EnginePlayer::close()
 
 bool EnginePlayer::hasVideo() const
 {
+    if (m_seeking)
+        return m_facts.video;
     Hold hold(*m_shared);
     return !m_opening && hold && Player_HasVideo(m_handle) != 0;
 }
 
 bool EnginePlayer::hasAudio() const
 {
+    if (m_seeking)
+        return m_facts.audio;
     Hold hold(*m_shared);
     return !m_opening && hold && Player_HasAudio(m_handle) != 0;
 }
@@ -385,36 +527,48 @@ int ask(bool free, F&& fn)
 
 int EnginePlayer::videoWidth() const
 {
+    if (m_seeking)
+        return m_facts.width;
     Hold hold(*m_shared);
     return ask(!m_opening && hold, [&] { return Player_GetVideoWidth(m_handle); });
 }
 
 int EnginePlayer::videoHeight() const
 {
+    if (m_seeking)
+        return m_facts.height;
     Hold hold(*m_shared);
     return ask(!m_opening && hold, [&] { return Player_GetVideoHeight(m_handle); });
 }
 
 int EnginePlayer::aspectX() const
 {
+    if (m_seeking)
+        return m_facts.aspectX;
     Hold hold(*m_shared);
     return ask(!m_opening && hold, [&] { return Player_GetVideoAspectRatioX(m_handle); });
 }
 
 int EnginePlayer::aspectY() const
 {
+    if (m_seeking)
+        return m_facts.aspectY;
     Hold hold(*m_shared);
     return ask(!m_opening && hold, [&] { return Player_GetVideoAspectRatioY(m_handle); });
 }
 
 int EnginePlayer::outputWidth() const
 {
+    if (m_seeking)
+        return m_facts.outputWidth;
     Hold hold(*m_shared);
     return ask(!m_opening && hold, [&] { return Player_GetOutputWidth(m_handle); });
 }
 
 int EnginePlayer::outputHeight() const
 {
+    if (m_seeking)
+        return m_facts.outputHeight;
     Hold hold(*m_shared);
     return ask(!m_opening && hold, [&] { return Player_GetOutputHeight(m_handle); });
 }
@@ -423,7 +577,7 @@ int EnginePlayer::outputHeight() const
 
 bool EnginePlayer::play()
 {
-    if (m_opening) {
+    if (m_opening || m_seeking) {
         m_want = Want::Play;
         return true;
     }
@@ -433,7 +587,7 @@ bool EnginePlayer::play()
 
 bool EnginePlayer::pause()
 {
-    if (m_opening) {
+    if (m_opening || m_seeking) {
         m_want = Want::Pause;
         return true;
     }
@@ -443,6 +597,12 @@ bool EnginePlayer::pause()
 
 bool EnginePlayer::stop()
 {
+    if (m_seeking) {
+        // Back to 0 once the worker is done; nothing kept before it counts.
+        m_want = Want::Stop;
+        m_wantSeek.reset();
+        return true;
+    }
     if (m_opening) {
         // An open file stands stopped at 0 already.
         m_want = Want::Nothing;
@@ -456,11 +616,13 @@ bool EnginePlayer::stop()
 bool EnginePlayer::isCompleted() const
 {
     // The engine answers this one without waiting for its other calls.
-    return !m_opening && Player_IsCompleted(m_handle) != 0;
+    return !m_opening && !m_seeking && Player_IsCompleted(m_handle) != 0;
 }
 
 uint64_t EnginePlayer::duration() const
 {
+    if (m_seeking)
+        return m_facts.duration;
     Hold hold(*m_shared);
     return !m_opening && hold ? Player_GetDuration(m_handle) : 0;
 }
@@ -469,13 +631,17 @@ uint64_t EnginePlayer::playTime() const
 {
     if (m_opening)
         return m_wantSeek.value_or(0);
+    if (m_seeking)
+        return m_want == Want::Stop ? 0 : m_wantSeek.value_or(m_seekTarget);
     Hold hold(*m_shared);
     return hold ? Player_GetPlayTime(m_handle) : 0;
 }
 
 bool EnginePlayer::seek(uint64_t time)
 {
-    if (m_opening) {
+    if (m_seeking && m_want == Want::Stop)
+        m_want = Want::Pause;
+    if (m_opening || m_seeking) {
         m_wantSeek = time;
         return true;
     }
@@ -486,12 +652,12 @@ bool EnginePlayer::seek(uint64_t time)
 bool EnginePlayer::frameStep(int direction)
 {
     Hold hold(*m_shared);
-    return !m_opening && hold && Player_FrameStep(m_handle, direction) != 0;
+    return !m_opening && !m_seeking && hold && Player_FrameStep(m_handle, direction) != 0;
 }
 
 void EnginePlayer::poll()
 {
-    if (!m_handle || m_opening)
+    if (!m_handle || m_opening || m_seeking)
         return;
     if (isCompleted())
         emit ended();
@@ -514,7 +680,7 @@ void EnginePlayer::setAudioStream(int index)
         return;
     m_audioIndex = index;
     Hold hold(*m_shared);
-    if (m_opening || !hold) {
+    if (m_opening || m_seeking || !hold) {
         m_wantAudio = index;
         return;
     }
@@ -558,7 +724,7 @@ void EnginePlayer::setSourceFrameView(VideoImageWindow* view)
 
 bool EnginePlayer::showFrame()
 {
-    if (m_opening) {
+    if (m_opening || m_seeking) {
         // The worker shows the picture again before it answers.
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->showAgain = true;

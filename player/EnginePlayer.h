@@ -15,7 +15,8 @@ class VideoImageWindow;
 // One engine player for a preview window: it makes the handle (create()),
 // frees it (release() or the destructor) and offers the player's calls with
 // Qt types. Every call runs on the calling thread, as the engine's own do,
-// except openInBackground(), whose work runs on a worker.
+// except openInBackground() and seekInBackground(), whose work runs on a
+// worker.
 //
 // The calls pass the handle held now: none before create() and none after
 // release(), which the engine takes as a call that does nothing. So a window
@@ -59,6 +60,15 @@ public:
     void openInBackground(const QString& path);
     void openInBackground(const QString& path, unsigned width, unsigned height);
     bool isOpening() const { return m_opening; }
+    // A seek off the calling thread, for a window that must not wait for
+    // the picture at time (decoding to it, its subtitles): the worker seeks
+    // and shows that picture to the views set. Until it is done isSeeking():
+    // the file's facts answer as before it, playTime() the target, play,
+    // pause, stop, seek and the audio stream are kept and done after it,
+    // showFrame() is left to the worker, frameStep() does nothing, and
+    // close(), another open or release() drop it. While opening it is seek().
+    void seekInBackground(uint64_t time);
+    bool isSeeking() const { return m_seeking; }
     // Stops and lets the file go; no picture arrives after it returns, not
     // even from an open still on the worker.
     void close();
@@ -129,11 +139,27 @@ signals:
 private:
     struct Shared;
     class Hold;
+    static void seekOnWorker(const std::shared_ptr<Shared>& s, PlayerHandle h, quint64 generation,
+                             uint64_t time);
+    // closed: the worker closed the file, dropped meanwhile.
+    void finishSeek(quint64 generation, bool closed);
+    // What the file is, read as a seek starts: the answers while it runs.
+    struct Facts
+    {
+        bool video = false, audio = false;
+        int width = 0, height = 0, aspectX = 0, aspectY = 0, outputWidth = 0, outputHeight = 0;
+        uint64_t duration = 0;
+    };
+    // With the engine held.
+    void takeFacts();
+    // The kept audio stream and picture, after an open or a seek; with the
+    // engine held.
+    void applyKept(bool showAgain);
     static void openOnWorker(const std::shared_ptr<Shared>& s, PlayerHandle h, quint64 generation,
                              const QByteArray& file, bool sized, unsigned width, unsigned height);
     bool openHere(const QString& path, bool sized, unsigned width, unsigned height);
     void startOpen(const QString& path, bool sized, unsigned width, unsigned height);
-    enum class Want { Nothing, Play, Pause };
+    enum class Want { Nothing, Play, Pause, Stop };
 
     bool report(Operation operation, int result);
     void finishOpen(quint64 generation, bool ok);
@@ -147,6 +173,12 @@ private:
     // What the worker and this object share; it outlives both.
     std::shared_ptr<Shared> m_shared;
     bool m_opening = false;
+    bool m_seeking = false;
+    uint64_t m_seekTarget = 0;
+    // Closed while a seek ran: the file is closed here once the worker has
+    // let go, unless another open came first.
+    bool m_closeAfterSeek = false;
+    Facts m_facts;
     quint64 m_generation = 0;
     // Kept while opening, done once the file is open.
     Want m_want = Want::Nothing;

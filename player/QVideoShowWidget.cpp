@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +70,31 @@ uchar* copyPlane(const uchar* src, size_t bytes)
     auto* copy = new uchar[bytes];
     std::memcpy(copy, src, bytes);
     return copy;
+}
+
+// A w x h plane of `bytes`-byte pixels, one of every k x k kept as the mean
+// of the 2 x 2 block at its corner (the last row or column repeated at the
+// edge): a 4K picture on a screen half its size costs the GUI thread a
+// quarter of the upload.
+uchar* reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k, int* outW, int* outH)
+{
+    const int rw = std::max(1, w / k), rh = std::max(1, h / k);
+    auto* out = new uchar[size_t(rw) * size_t(rh) * size_t(bytes)];
+    for (int y = 0; y < rh; ++y) {
+        const uchar* row0 = src + ptrdiff_t(y) * k * stride;
+        const uchar* row1 = y * k + 1 < h ? row0 + stride : row0;
+        uchar* dst = out + ptrdiff_t(y) * rw * bytes;
+        for (int x = 0; x < rw; ++x) {
+            const int x0 = x * k * bytes;
+            const int x1 = x * k + 1 < w ? x0 + bytes : x0;
+            for (int c = 0; c < bytes; ++c)
+                dst[x * bytes + c] =
+                    uchar((row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c] + 2) / 4);
+        }
+    }
+    *outW = rw;
+    *outH = rh;
+    return out;
 }
 
 } // namespace
@@ -176,29 +202,75 @@ bool QVideoShowWidget::event(QEvent* e)
     const bool handled = QOpenGLWidget::event(e);
     if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
         m_shown.store(isVisible(), std::memory_order_relaxed);
+    if (e->type() == QEvent::Show || e->type() == QEvent::ScreenChangeInternal)
+        takeScreenSize();
     return handled;
 }
 
-void QVideoShowWidget::showImage(uchar* data, uint width, uint height, uint stride)
+int QVideoShowWidget::reductionFor(uint width, uint height) const
+{
+    const int w = m_pixelWidth.load(std::memory_order_relaxed);
+    const int h = m_pixelHeight.load(std::memory_order_relaxed);
+    if (w < 1 || h < 1)
+        return 1;
+    return std::max(1, int(std::min(width / uint(w), height / uint(h))));
+}
+
+void QVideoShowWidget::takeScreenSize()
+{
+    // The screen's size, not the view's: a window resized to its video or
+    // to full screen keeps the reduction, so the textures are not made
+    // again (which waits for the drawing under way) as it grows.
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    const QSize pixels = where->geometry().size() * where->devicePixelRatio();
+    m_pixelWidth.store(pixels.width(), std::memory_order_relaxed);
+    m_pixelHeight.store(pixels.height(), std::memory_order_relaxed);
+}
+
+void QVideoShowWidget::showImage(uchar* data, uint width, uint height, uint stride, int reduce)
 {
     m_framesHanded.fetch_add(1);
     uchar* copy = nullptr;
     if (data) {
         if (m_inFlight.load() >= kMaxInFlight)
             return;
-        copy = copyPlane(data, size_t(height) * stride);
+        if (reduce > 1 && stride >= width * 4) {
+            int w = 0, h = 0;
+            copy = reducePlane(data, int(stride), int(width), int(height), 4, reduce, &w, &h);
+            width = uint(w);
+            height = uint(h);
+            stride = width * 4;
+        } else {
+            copy = copyPlane(data, size_t(height) * stride);
+        }
     }
     m_inFlight.fetch_add(1);
     emit updateImage(copy, width, height, stride);
 }
 
-void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uint* strides)
+void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uint* strides, int reduce)
 {
     m_framesHanded.fetch_add(1);
     if (!planes || !strides || !planes[0] || !planes[1] || !planes[2])
         return;
     if (m_inFlight.load() >= kMaxInFlight)
         return;
+    const int chromaW = int(width + 1) / 2, chromaH = int(height + 1) / 2;
+    // Both chroma planes of a reduced picture must cover its own chroma.
+    if (reduce > 1 && strides[0] >= width && strides[1] >= uint(chromaW) && strides[2] >= uint(chromaW)
+        && int(width) / reduce >= 2 && int(height) / reduce >= 2) {
+        int yw = 0, yh = 0, cw = 0, ch = 0;
+        uchar* y = reducePlane(planes[0], int(strides[0]), int(width), int(height), 1, reduce, &yw, &yh);
+        uchar* u = reducePlane(planes[1], int(strides[1]), chromaW, chromaH, 1, reduce, &cw, &ch);
+        uchar* v = reducePlane(planes[2], int(strides[2]), chromaW, chromaH, 1, reduce, &cw, &ch);
+        // The picture shown is no larger than its reduced chroma covers.
+        const int w = std::min(yw, 2 * cw), h = std::min(yh, 2 * ch);
+        m_inFlight.fetch_add(1);
+        emit updateYUVImage(y, u, v, uint(w), uint(h), uint(yw), uint(cw), uint(cw));
+        return;
+    }
     const size_t chromaRows = (size_t(height) + 1) / 2;
     uchar* y = copyPlane(planes[0], size_t(height) * strides[0]);
     uchar* u = copyPlane(planes[1], chromaRows * strides[1]);

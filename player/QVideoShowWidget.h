@@ -20,9 +20,14 @@ public:
     ~QVideoShowWidget() override;
 
     // Hand-overs, callable from any thread; nothing of the caller's buffers
-    // is used after they return.
-    void showImage(uchar* data, uint width, uint height, uint stride);
-    void showYUVImage(uchar** planes, uint width, uint height, uint* strides);
+    // is used after they return. With reduce > 1 the copy keeps one pixel
+    // of every reduce x reduce (the mean of a 2 x 2 block there).
+    void showImage(uchar* data, uint width, uint height, uint stride, int reduce = 1);
+    void showYUVImage(uchar** planes, uint width, uint height, uint* strides, int reduce = 1);
+    // The largest reduction that leaves a width x height picture at least
+    // as large as the view's screen, which no view of it outgrows; callable
+    // from any thread.
+    int reductionFor(uint width, uint height) const;
 
     // Back to the construction values without deleting GL objects.
     void initDatas();
@@ -59,6 +64,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    void takeScreenSize();
     bool beginUpload();
     void allocTexture(GLuint tex, int w, int h, GLenum internalFormat, GLenum format);
     // A w x h plane of rows `stride` bytes apart into a texW x texH texture,
@@ -76,6 +82,8 @@ private:
 
     bool m_glReady = false;
     std::atomic<bool> m_shown{false};
+    // The view's screen in device pixels, for the threads that hand frames.
+    std::atomic<int> m_pixelWidth{0}, m_pixelHeight{0};
     // Copies posted but not yet uploaded: a GUI thread that falls behind
     // must not collect an unbounded queue of full-size frames.
     std::atomic<int> m_inFlight{0};

@@ -43,15 +43,19 @@ int VideoImageWindow::DrawVideoFrame(void* frame)
                            uint(Frame_GetVideoStride2(frame))};
         uchar* planes[3] = {Frame_GetVideoData0(frame), Frame_GetVideoData1(frame),
                             Frame_GetVideoData2(frame)};
+        // The engine's thread makes a large picture the view's size before
+        // the GUI thread uploads it.
         if (m_view->acceptsFrames())
-            m_view->showYUVImage(planes, uint(width), uint(height), strides);
+            m_view->showYUVImage(planes, uint(width), uint(height), strides,
+                                 m_view->reductionFor(uint(width), uint(height)));
         return 1;
     }
     if (format == ORV_FRAME_BGRA) {
         const uint stride = uint(Frame_GetVideoStride0(frame));
         uchar* data = Frame_GetVideoData0(frame);
         if (m_view->acceptsFrames())
-            m_view->showImage(data, uint(width), uint(height), stride);
+            m_view->showImage(data, uint(width), uint(height), stride,
+                              m_view->reductionFor(uint(width), uint(height)));
         return 1;
     }
     return 0;

@@ -9,6 +9,8 @@ PKGS=(
   libass-dev libsdl2-dev
   ffmpeg fonts-dejavu fonts-dejavu-core fonts-wine
   xvfb xauth libgl1-mesa-dri x11-utils imagemagick time bc
+  # the benchmark's window-manager pinger, tools/wmping
+  libx11-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -171,7 +171,8 @@ bool TestMapping::edit(VideoConvertBar* task, const std::function<void(QVideoEdi
     watcher.setInterval(5);
     connect(&watcher, &QTimer::timeout, this, [&] {
         auto* editor = qobject_cast<QVideoEditDlg*>(QApplication::activeModalWidget());
-        if (!editor || seen)
+        // Shown at once, the editor is used once its clip is open.
+        if (!editor || seen || editor->isOpening())
             return;
         seen = true;
         act(editor);

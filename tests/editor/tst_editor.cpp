@@ -8,6 +8,7 @@
 #include <orvalta_fake_control.h>
 
 #include <QComboBox>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -58,11 +59,15 @@ class TestEditor : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
 
     void freshEditor();
     void loadingSequence();
     void loadingFailure();
     void openingForTheEditAction();
+    void shownWhileOpening();
+    void inputWhileOpening_data();
+    void inputWhileOpening();
     void programChoice_data();
     void programChoice();
     void streamLists_data();
@@ -88,6 +93,12 @@ private:
 };
 
 void TestEditor::init() { orvfake::reset(); }
+
+void TestEditor::cleanup()
+{
+    orvfake::holdOpens(false);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+}
 
 std::unique_ptr<QVideoEditDlg> TestEditor::open(const orvfake::MediaFacts& facts, unsigned w, unsigned h)
 {
@@ -216,12 +227,20 @@ void TestEditor::loadingSequence()
 
 void TestEditor::openingForTheEditAction()
 {
-    // The Edit action's open: the file and the clip's facts on workers, the
-    // previews and playback only once the editor shows.
+    // The Edit action's open: the file and the clip's facts on workers while
+    // this thread goes on, openFinished() when both are in; the previews and
+    // playback only once the editor shows.
     orvfake::setMedia(m_clip.toStdString(), orvfake::MediaFacts());
     QVideoEditDlg editor(nullptr);
+    QSignalSpy finished(&editor, &QVideoEditDlg::openFinished);
     orvfake::clearCalls();
     QVERIFY(editor.OpenVideoFile(m_clip, 1280, 720));
+    QVERIFY(editor.isOpening());
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(finished.count(), 0);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(!editor.isOpening());
     QVERIFY(!QApplication::overrideCursor());
     const QStringList log = playerAndInfoCalls();
     const int audio = log.indexOf("Player_SetAudioIndex(P1, 0)");
@@ -241,12 +260,89 @@ void TestEditor::openingForTheEditAction()
     editor.hide();
 
     QVideoEditDlg refused(nullptr);
+    QSignalSpy refusal(&refused, &QVideoEditDlg::openFinished);
     orvfake::clearCalls();
-    QVERIFY(!refused.OpenVideoFile("/media/missing.mov", 0, 0));
+    QVERIFY(refused.OpenVideoFile("/media/missing.mov", 0, 0));
+    QTRY_COMPARE(refusal.count(), 1);
+    QCOMPARE(refusal.at(0).at(0).toBool(), false);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(refused.m_videoPreviewWidget->isHidden());
     refused.show();
     QVERIFY(calls("Player_Play").isEmpty());
+}
+
+void TestEditor::shownWhileOpening()
+{
+    // Shown at once on a slow file, as the Edit action shows it: records
+    // handed in on openFinished() come before the first picture, the trim's
+    // seek included, and playback starts there.
+    orvfake::MediaFacts facts;
+    facts.durationUs = 20000000;
+    orvfake::setMedia(m_clip.toStdString(), facts);
+    orvfake::holdOpens(true);
+    QVideoEditDlg editor(nullptr);
+    connect(&editor, &QVideoEditDlg::openFinished, &editor, [&](bool opened) {
+        if (opened)
+            editor.SetTrimTime(5000000, 15000000, true);
+    });
+    orvfake::clearCalls();
+    QVERIFY(editor.OpenVideoFile(m_clip, 0, 0));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QTRY_COMPARE(orvfake::opensWaiting(), 1);
+    QVERIFY(editor.isOpening());
+    orvfake::holdOpens(false);
+    QTRY_VERIFY(!editor.m_btnPause->isHidden());
+    QTRY_COMPARE(orvfake::player("P1")->state, orvfake::PlayState::Playing);
+    const QStringList transport = calls("Player_");
+    const int seek = transport.indexOf("Player_Seek(P1, 5000000)");
+    QVERIFY2(seek >= 0, qPrintable(transport.join('\n')));
+    QVERIFY(seek < transport.indexOf("Player_Play(P1)"));
+    QCOMPARE(editor.m_labPlayTime->text().section(" / ", 1), QString("00:00:10"));
+}
+
+void TestEditor::inputWhileOpening_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestEditor::inputWhileOpening()
+{
+    // While the file opens the editor takes no input but a close, which
+    // drops the open: nothing answers it later and the cursor comes back.
+    QFETCH(bool, byKey);
+    orvfake::setMedia(m_clip.toStdString(), orvfake::MediaFacts());
+    orvfake::holdOpens(true);
+    QVideoEditDlg editor(nullptr);
+    QSignalSpy finished(&editor, &QVideoEditDlg::openFinished);
+    QSignalSpy accepted(&editor, &QDialog::accepted);
+    QVERIFY(editor.OpenVideoFile(m_clip, 0, 0));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QTRY_COMPARE(orvfake::opensWaiting(), 1);
+    const QEditType tab = editor.editType();
+    QTest::mouseClick(editor.m_btnOk, Qt::LeftButton);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::mouseClick(editor.m_btnCrop, Qt::LeftButton);
+    QCOMPARE(accepted.count(), 0);
+    QCOMPARE(editor.editType(), tab);
+    QVERIFY(editor.isVisible());
+    QVERIFY(QApplication::overrideCursor());
+    if (byKey)
+        QTest::keyClick(&editor, Qt::Key_Escape);
+    else
+        QTest::mouseClick(editor.m_btnCancel, Qt::LeftButton);
+    QVERIFY(!editor.isVisible());
+    QVERIFY(!editor.isOpening());
+    QVERIFY(!QApplication::overrideCursor());
+    orvfake::holdOpens(false);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(calls("Player_Play").isEmpty());
+    QCOMPARE(orvfake::player("P1")->state, orvfake::PlayState::Closed);
 }
 
 void TestEditor::loadingFailure()

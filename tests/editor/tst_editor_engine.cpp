@@ -303,7 +303,8 @@ void TestEditorEngine::editThenConvert()
     bool edited = false;
     ModalWatcher editor([&](QWidget* modal) {
         auto* dlg = qobject_cast<QVideoEditDlg*>(modal);
-        if (!dlg)
+        // Shown at once, the editor is used once its clip is open.
+        if (!dlg || dlg->isOpening())
             return false;
         edited = true;
         row.choose(dlg);

@@ -160,7 +160,8 @@ void TestEditorQueue::applyToAllReachesEveryTaskDuringRun()
     bool seen = false;
     ModalWatcher editor([&](QWidget* modal) {
         auto* dlg = qobject_cast<QVideoEditDlg*>(modal);
-        if (!dlg)
+        // Shown at once, the editor is used once its clip is open.
+        if (!dlg || dlg->isOpening())
             return false;
         seen = true;
         dlg->OnCropBtn();

@@ -1,14 +1,16 @@
-// The GUI thread while a preview window opens a 4K clip with a heavy
-// subtitle file, on the real engine: the player window previewing it from
-// its queue row, and the editor opening it as the row's Edit action does,
-// the task's subtitle file chosen. The longest gap between the ticks of a
-// 10 ms timer is the figure; the file's open and its first picture are the
-// worker's.
+// The window while a preview window opens a 4K clip with a heavy subtitle
+// file, on the real engine, as a person meets it: the player window
+// previewing it from its queue row, and the editor opened by the row's Edit
+// button with the file chosen as the task's subtitles. The figures are the
+// longest a window manager's ping (tools/wmping, from outside) waits for an
+// answer, and the longest gap between the ticks of a 10 ms timer; the
+// file's open and its first picture are the workers'.
 #include "../convert/QueueTestUtil.h"
 
 #include "../Figures.h"
 #include "../MediaTools.h"
 #include "../StallProbe.h"
+#include "../WmPing.h"
 
 #include "PlayerWidget.h"
 #include "QVideoEditDlg.h"
@@ -107,6 +109,8 @@ void TestOpenStalls::playerOpensFourK()
     PlayerWidget* window = PlayerWidget::GetPlayer();
     QVideoShowWidget* view = window->m_videoWidget->videoView();
     const int before = view->framesUploaded();
+    WmPing ping(QStringLiteral(LV_WMPING));
+    QVERIFY(ping.start());
     qint64 longest = 0;
     {
         StallProbe probe(10);
@@ -115,35 +119,83 @@ void TestOpenStalls::playerOpensFourK()
         QTest::qWait(500);
         longest = probe.longestMs();
     }
+    const double answer = ping.stop();
+    QVERIFY(answer >= 0);
+    QVERIFY(ping.answered() > 0);
     QVERIFY(window->isVisible());
     QVERIFY(!window->isLoading());
     window->close();
     QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 300000);
-    qInfo("4K preview in the player window: longest GUI stall %lld ms", longest);
+    qInfo(
+        "4K preview in the player window: longest ping answer %.1f ms (%d pings), longest GUI stall %lld ms",
+        answer, ping.pings(), longest);
+    figures::report("gui.longest_ping_player_open_4k", answer, "ms", 150);
     figures::report("gui.longest_stall_player_open_4k", double(longest), "ms", 50);
 }
 
 void TestOpenStalls::editorOpensFourK()
 {
-    qint64 longest = 0;
+    VideoConvertBar* bar = m_queue->barList().first();
+    // The heavy file becomes the task's subtitles in a first edit, as a
+    // person chooses it; the second edit is measured.
+    bool chosen = false;
     {
-        QVideoEditDlg editor(nullptr);
-        StallProbe probe(10);
-        QVERIFY(editor.OpenVideoFile(m_clip, 0, 0));
-        // The task's records as the Edit action hands them in: the heavy
-        // file chosen as the subtitles.
-        SubtitleValueInfo streams;
-        editor.GetSubtitleInfo(streams);
-        streams.subtitle_file = m_subtitles;
-        streams.subtitle_index = streams.subtitle_count + 2;
-        editor.SetSubtitleInfo(streams);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QTest::qWait(1500);
-        longest = probe.longestMs();
-        editor.reject();
+        ModalWatcher choose([&](QWidget* modal) {
+            auto* editor = qobject_cast<QVideoEditDlg*>(modal);
+            if (!editor || editor->m_videoPreviewWidget->videoView()->framesUploaded() == 0)
+                return false;
+            SubtitleValueInfo streams;
+            editor->GetSubtitleInfo(streams);
+            streams.subtitle_file = m_subtitles;
+            streams.subtitle_index = streams.subtitle_count + 2;
+            editor->SetSubtitleInfo(streams);
+            editor->m_btnOk->click();
+            chosen = true;
+            return true;
+        });
+        bar->m_btnEditVideo->click();
     }
-    qInfo("4K clip with a heavy subtitle file in the editor: longest GUI stall %lld ms", longest);
+    QVERIFY(chosen);
+    SubtitleValueInfo kept;
+    bar->getSubtitleValueInfo(kept);
+    QCOMPARE(kept.subtitle_file, m_subtitles);
+
+    WmPing ping(QStringLiteral(LV_WMPING));
+    QVERIFY(ping.start());
+    qint64 longest = 0;
+    bool pictured = false;
+    {
+        StallProbe probe(10);
+        QElapsedTimer since;
+        since.start();
+        QElapsedTimer pictureShown;
+        // From the click to a second and a half after the first picture,
+        // as the edit button does it: the editor's own event loop runs.
+        ModalWatcher measure([&](QWidget* modal) {
+            auto* editor = qobject_cast<QVideoEditDlg*>(modal);
+            if (!editor)
+                return false;
+            if (editor->m_videoPreviewWidget->videoView()->framesUploaded() > 0 && !pictureShown.isValid())
+                pictureShown.start();
+            // A hang bound only.
+            const bool gaveUp = since.elapsed() > 300000;
+            if (!gaveUp && (!pictureShown.isValid() || pictureShown.elapsed() < 1500))
+                return false;
+            pictured = !gaveUp;
+            longest = probe.longestMs();
+            editor->reject();
+            return true;
+        });
+        bar->m_btnEditVideo->click();
+    }
+    const double answer = ping.stop();
+    QVERIFY(pictured);
+    QVERIFY(answer >= 0);
+    QVERIFY(ping.answered() > 0);
+    qInfo("4K clip with a heavy subtitle file in the editor: longest ping answer %.1f ms (%d pings), longest "
+          "GUI stall %lld ms",
+          answer, ping.pings(), longest);
+    figures::report("gui.longest_ping_editor_open_4k", answer, "ms", 150);
     figures::report("gui.longest_stall_editor_open_4k", double(longest), "ms", 50);
 }
 

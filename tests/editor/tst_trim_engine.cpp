@@ -65,7 +65,8 @@ void TestTrimEngine::trimmedTaskConvertsToTrimmedLength()
     QString refused;
     ModalWatcher editorWatcher([&](QWidget* modal) {
         auto* editor = qobject_cast<QVideoEditDlg*>(modal);
-        if (!editor)
+        // Shown at once, the editor is used once its clip is open.
+        if (!editor || editor->isOpening())
             return false;
         editor->m_btnTrim->click();
         editor->m_TrimDSlider->setEndValue(75);

@@ -6,6 +6,7 @@
 
 #include <orvalta_fake_control.h>
 
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ void TestEnginePlayer::init()
 {
     orvfake::holdOpens(false);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
     orvfake::reset();
     orvfake::MediaFacts clip;
     clip.durationUs = 10 * kSecond;
@@ -83,6 +85,30 @@ void TestEnginePlayer::steps_data()
         << QStringList{"Player_IsCompleted(P1)"} << QStringList{"ended"};
     QTest::newRow("poll without a player asks nothing")
         << QStringList{"poll"} << QStringList{} << QStringList{};
+
+    // A seek on the worker (bseek): the facts are read as it starts; the
+    // transport asked for meanwhile follows it.
+    const QStringList facts{"Player_HasVideo(P1)",
+                            "Player_HasAudio(P1)",
+                            "Player_GetVideoWidth(P1)",
+                            "Player_GetVideoHeight(P1)",
+                            "Player_GetVideoAspectRatioX(P1)",
+                            "Player_GetVideoAspectRatioY(P1)",
+                            "Player_GetOutputWidth(P1)",
+                            "Player_GetOutputHeight(P1)",
+                            "Player_GetDuration(P1)"};
+    QTest::newRow("in the background: the seek, then the kept play")
+        << QStringList{"create", "open /media/clip.mp4", "mark", "bseek 3000000", "size", "play", "poll",
+                       "settle"}
+        << (facts + QStringList{"Player_Seek(P1, 3000000)", "Player_Play(P1)"})
+        << QStringList{"size 320x240"};
+    QTest::newRow("in the background: a close drops the seek, the worker closes")
+        << QStringList{"create",        "open /media/clip.mp4",
+                       "mark",          "stall",
+                       "bseek 3000000", "play",
+                       "close",         "unstall",
+                       "settle",        "play"}
+        << (facts + QStringList{"Player_Close(P1)", "Player_Play(P1)"}) << QStringList{"error Play"};
 
     // On the worker. hold/free: the engine's opens wait (a slow file);
     // reached: one waits now; settle: the worker is done and its answer in.
@@ -141,6 +167,8 @@ void TestEnginePlayer::steps()
     QFETCH(QStringList, events);
 
     auto player = std::make_unique<EnginePlayer>();
+    // stall/unstall: the pool runs nothing new, as on a busy machine.
+    QSemaphore stalled;
     QStringList seen;
     connect(player.get(), &EnginePlayer::opened, [&] { seen << "opened"; });
     connect(player.get(), &EnginePlayer::ended, [&] { seen << "ended"; });
@@ -170,6 +198,13 @@ void TestEnginePlayer::steps()
             player->pause();
         else if (verb == "seek")
             player->seek(word.at(1).toULongLong());
+        else if (verb == "bseek")
+            player->seekInBackground(word.at(1).toULongLong());
+        else if (verb == "stall") {
+            QThreadPool::globalInstance()->setMaxThreadCount(1);
+            QThreadPool::globalInstance()->start([&stalled] { stalled.acquire(); });
+        } else if (verb == "unstall")
+            stalled.release();
         else if (verb == "poll")
             player->poll();
         else if (verb == "at")
