@@ -3,13 +3,13 @@
 // previewing it from its queue row, and the editor opened by the row's Edit
 // button with the file chosen as the task's subtitles. The figures are the
 // longest a window manager's ping (tools/wmping, from outside) waits for an
-// answer, and the longest gap between the ticks of a 10 ms timer; the
-// file's open and its first picture are the workers'.
+// answer: a timer of the program's own would end a wait of its event loop
+// that window-system events do not. The file's open and its first picture
+// are the workers'.
 #include "../convert/QueueTestUtil.h"
 
 #include "../Figures.h"
 #include "../MediaTools.h"
-#include "../StallProbe.h"
 #include "../WmPing.h"
 
 #include "PlayerWidget.h"
@@ -111,14 +111,9 @@ void TestOpenStalls::playerOpensFourK()
     const int before = view->framesUploaded();
     WmPing ping(QStringLiteral(LV_WMPING));
     QVERIFY(ping.start());
-    qint64 longest = 0;
-    {
-        StallProbe probe(10);
-        m_queue->barList().first()->m_btnPreviewPlay->click();
-        QTRY_VERIFY_WITH_TIMEOUT(view->framesUploaded() > before, 300000);
-        QTest::qWait(500);
-        longest = probe.longestMs();
-    }
+    m_queue->barList().first()->m_btnPreviewPlay->click();
+    QTRY_VERIFY_WITH_TIMEOUT(view->framesUploaded() > before, 300000);
+    QTest::qWait(500);
     const double answer = ping.stop();
     QVERIFY(answer >= 0);
     QVERIFY(ping.answered() > 0);
@@ -126,11 +121,8 @@ void TestOpenStalls::playerOpensFourK()
     QVERIFY(!window->isLoading());
     window->close();
     QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 300000);
-    qInfo(
-        "4K preview in the player window: longest ping answer %.1f ms (%d pings), longest GUI stall %lld ms",
-        answer, ping.pings(), longest);
+    qInfo("4K preview in the player window: longest ping answer %.1f ms (%d pings)", answer, ping.pings());
     figures::report("gui.longest_ping_player_open_4k", answer, "ms", 150);
-    figures::report("gui.longest_stall_player_open_4k", double(longest), "ms", 50);
 }
 
 void TestOpenStalls::editorOpensFourK()
@@ -162,10 +154,8 @@ void TestOpenStalls::editorOpensFourK()
 
     WmPing ping(QStringLiteral(LV_WMPING));
     QVERIFY(ping.start());
-    qint64 longest = 0;
     bool pictured = false;
     {
-        StallProbe probe(10);
         QElapsedTimer since;
         since.start();
         QElapsedTimer pictureShown;
@@ -182,7 +172,6 @@ void TestOpenStalls::editorOpensFourK()
             if (!gaveUp && (!pictureShown.isValid() || pictureShown.elapsed() < 1500))
                 return false;
             pictured = !gaveUp;
-            longest = probe.longestMs();
             editor->reject();
             return true;
         });
@@ -192,11 +181,9 @@ void TestOpenStalls::editorOpensFourK()
     QVERIFY(pictured);
     QVERIFY(answer >= 0);
     QVERIFY(ping.answered() > 0);
-    qInfo("4K clip with a heavy subtitle file in the editor: longest ping answer %.1f ms (%d pings), longest "
-          "GUI stall %lld ms",
-          answer, ping.pings(), longest);
+    qInfo("4K clip with a heavy subtitle file in the editor: longest ping answer %.1f ms (%d pings)", answer,
+          ping.pings());
     figures::report("gui.longest_ping_editor_open_4k", answer, "ms", 150);
-    figures::report("gui.longest_stall_editor_open_4k", double(longest), "ms", 50);
 }
 
 QTEST_MAIN(TestOpenStalls)
