@@ -577,9 +577,11 @@ void TestEnginePlayer::hostileFiles()
 void TestEnginePlayer::stillPicturesKeepTheirText_data()
 {
     QTest::addColumn<bool>("embedded");
-    QTest::newRow("subtitle file") << false;
-    // read by a loader of its own, which the first picture may come before
-    QTest::newRow("subtitle stream") << true;
+    QTest::addColumn<QString>("source"); // its size; shown at 3840x2160
+    QTest::newRow("subtitle file") << false << "320x180";
+    // read by a loader of its own, which the first picture of a 4K source
+    // comes before
+    QTest::newRow("subtitle stream") << true << "3840x2160";
 }
 
 // A still picture waits for its subtitles however busy the machine is:
@@ -591,10 +593,12 @@ void TestEnginePlayer::stillPicturesKeepTheirText_data()
 void TestEnginePlayer::stillPicturesKeepTheirText()
 {
     QFETCH(bool, embedded);
+    QFETCH(QString, source);
     const Rgb ground{48, 80, 128};
-    QString src = m_dir.filePath("flat.mp4");
-    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=c=0x305080:s=320x180:r=25:d=10", "-c:v", "libx264", "-qp",
-                    "0", "-pix_fmt", "yuv420p", src}));
+    QString src = m_dir.filePath(QString("flat_%1.mp4").arg(source));
+    const int frameMs = 40;
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", QString("color=c=0x305080:s=%1:r=25:d=10").arg(source), "-c:v",
+                    "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p", src}));
     struct Step
     {
         const char* name;
@@ -630,7 +634,7 @@ void TestEnginePlayer::stillPicturesKeepTheirText()
     int screen = 0;
     for (const Step& step : steps) {
         // while playing, new lines every picture
-        const int each = step.toMs - step.fromMs > 1000 ? 40 : step.toMs - step.fromMs;
+        const int each = step.toMs - step.fromMs > 1000 ? frameMs : step.toMs - step.fromMs;
         for (int from = step.fromMs; from < step.toMs; from += each, ++screen) {
             const int lines = 16;
             for (int line = 0; line < lines; ++line)
