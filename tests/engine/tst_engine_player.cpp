@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace etest;
 
@@ -90,6 +92,46 @@ int countEntries(const char* dir)
 
 using Setup = std::function<void(Config, PlayerHandle)>;
 
+// Every core taken twice over while it lives: threads that spin.
+class BusyMachine
+{
+public:
+    BusyMachine()
+    {
+        const int n = std::max(16, 2 * int(std::thread::hardware_concurrency()));
+        for (int i = 0; i < n; ++i)
+            m_threads.emplace_back([this] {
+                unsigned x = 1;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    x = x * 1664525u + 1013904223u;
+                m_sink += x;
+            });
+    }
+    ~BusyMachine()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<unsigned> m_sink{0};
+    std::vector<std::thread> m_threads;
+};
+
+// Pixels far from the flat ground colour: burnt-in text.
+int textPixels(Seen& seen, Rgb ground)
+{
+    int n = 0;
+    for (int y = 0; y < seen.h; ++y)
+        for (int x = 0; x < seen.w; ++x)
+            n += near(seen.at(x, y), ground, 60) ? 0 : 1;
+    return n;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
@@ -113,6 +155,8 @@ private slots:
     void noHandlerAfterClose();
     void hiddenEditorCycle();
     void hostileFiles();
+    void stillPicturesKeepTheirText_data();
+    void stillPicturesKeepTheirText();
 
 private:
     QByteArray m_ramp;
@@ -528,6 +572,113 @@ void TestEnginePlayer::hostileFiles()
         QCOMPARE(Player_Release(p), 1);
     }
     QVERIFY(files >= 5);
+}
+
+void TestEnginePlayer::stillPicturesKeepTheirText_data()
+{
+    QTest::addColumn<bool>("embedded");
+    QTest::addColumn<QString>("source"); // its size; shown at 3840x2160
+    QTest::newRow("subtitle file") << false << "320x180";
+    // read by a loader of its own, which the first picture of a 4K source
+    // comes before
+    QTest::newRow("subtitle stream") << true << "3840x2160";
+}
+
+// A still picture waits for its subtitles however busy the machine is:
+// heavy text at 4K takes the renderer a few hundred milliseconds alone and
+// seconds on the clock with every core taken twice over. The pictures after
+// an open, a seek and a step each show new lines, in widths of their own,
+// so none finds its text in libass's caches; so does every picture while
+// playing, which may go out without its text, but not the one paused on.
+void TestEnginePlayer::stillPicturesKeepTheirText()
+{
+    QFETCH(bool, embedded);
+    QFETCH(QString, source);
+    const Rgb ground{48, 80, 128};
+    QString src = m_dir.filePath(QString("flat_%1.mp4").arg(source));
+    const int frameMs = 40;
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", QString("color=c=0x305080:s=%1:r=25:d=10").arg(source), "-c:v",
+                    "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p", src}));
+    struct Step
+    {
+        const char* name;
+        int fromMs, toMs; // the lines it shows
+        std::function<int(PlayerHandle)> run;
+    };
+    Seen seen;
+    const Step steps[] = {
+        {"opened", 0, 500, [](PlayerHandle p) { return Player_ShowVideoFrame(p); }},
+        {"sought", 500, 1020, [](PlayerHandle p) { return Player_Seek(p, 1000000); }},
+        {"stepped", 1020, 1060, [](PlayerHandle p) { return Player_FrameStep(p, 1); }},
+        {"paused", 1060, 10000,
+         [&seen](PlayerHandle p) {
+             const int before = seen.count();
+             Player_Play(p);
+             // the picture shown at once, then one played
+             if (!waitFor([&] { return seen.count() >= before + 2; }, 120000))
+                 return 0;
+             return Player_Pause(p);
+         }},
+    };
+    QByteArray ass =
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n\n"
+        "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+        "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
+        "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+        "Style: Default,DejaVu Sans,40,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,"
+        "100,0,0,1,3,2,7,0,0,0,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, "
+        "MarginR, MarginV, Effect, Text\n";
+    auto assTime = [](int ms) {
+        return QString("0:00:%1.%2").arg(ms / 1000, 2, 10, QChar('0')).arg(ms % 1000 / 10, 2, 10, QChar('0'));
+    };
+    int screen = 0;
+    for (const Step& step : steps) {
+        // while playing, new lines every picture
+        const int each = step.toMs - step.fromMs > 1000 ? frameMs : step.toMs - step.fromMs;
+        for (int from = step.fromMs; from < step.toMs; from += each, ++screen) {
+            const int lines = 16;
+            for (int line = 0; line < lines; ++line)
+                ass +=
+                    QString(
+                        "Dialogue: 0,%1,%2,Default,,0,0,0,,{\\pos(20,%3)\\blur20\\bord20\\fs%4\\fscx%5}%6, "
+                        "line %7: the quick brown fox jumps over the lazy dog\n")
+                        .arg(assTime(from), assTime(from + each))
+                        .arg(20 + line * 1040 / lines)
+                        .arg(40 + line * 2)
+                        .arg(80 + screen * 7 % 61)
+                        .arg(step.name)
+                        .arg(line)
+                        .toUtf8();
+        }
+    }
+    const QString subs = m_dir.filePath("heavy.ass");
+    QVERIFY(writeAll(subs, ass));
+    PlayerHandle p = Player_Create(-1);
+    if (embedded) {
+        const QString muxed = m_dir.filePath("heavy.mkv");
+        QVERIFY(
+            ffmpeg({"-i", src, "-i", subs, "-map", "0", "-map", "1", "-c:v", "copy", "-c:s", "ass", muxed}));
+        src = muxed;
+        QCOMPARE(Player_SetSubtlIndex(p, 0), 1);
+    } else {
+        QCOMPARE(Player_SetSubtlFile(p, u8(subs)), 1);
+    }
+    Player_SetVideoFrameHandle(p, &Seen::handler, &seen);
+
+    BusyMachine busy;
+    QCOMPARE(Player_OpenEx(p, u8(src), 3840, 2160, 0, 0), 1);
+    QStringList bare;
+    for (const Step& step : steps) {
+        const int before = seen.count();
+        QCOMPARE(step.run(p), 1);
+        QVERIFY(seen.count() > before);
+        // the lines cover a good part of the picture
+        const int text = textPixels(seen, ground);
+        if (text < seen.w * seen.h / 20)
+            bare << QString("%1 (%2 text pixels)").arg(step.name).arg(text);
+    }
+    QCOMPARE(Player_Release(p), 1);
+    QVERIFY2(bare.isEmpty(), qPrintable("without their text: " + bare.join(", ")));
 }
 
 QTEST_GUILESS_MAIN(TestEnginePlayer)

@@ -151,6 +151,7 @@ struct LayerStack::Impl
     ASS_Track* subTrack = nullptr; // sub->track
     std::chrono::milliseconds budget{0};
     LayerStack::BudgetClock budgetClock = LayerStack::BudgetClock::Wall;
+    std::chrono::milliseconds streamWait{0};
     bool subOwnLayout = false;
     size_t subPushed = 0;
     int openEndedEvent = -1;
@@ -159,6 +160,7 @@ struct LayerStack::Impl
     bool inkLogged = false;
     bool cutLogged = false;
     bool lateLogged = false;
+    bool textLate = false; // the last picture went out without its subtitles
 
     std::shared_ptr<const SubtitlePicture> shownPicture;
     std::vector<std::pair<YuvaImage, Box>> shownPictureScaled;
@@ -206,6 +208,7 @@ struct LayerStack::Impl
         inkLogged = false;
         cutLogged = false;
         lateLogged = false;
+        textLate = false;
         shownPicture.reset();
         shownPictureScaled.clear();
     }
@@ -504,6 +507,7 @@ void LayerStack::Impl::drawPicture(AVFrame* f, const std::shared_ptr<const Subti
 
 void LayerStack::Impl::drawSubtitles(AVFrame* f, int64_t ptsUs, bool wait)
 {
+    textLate = false;
     if (!feed)
         return;
     // One budget for the whole picture, shared by the wait for a render the
@@ -515,8 +519,12 @@ void LayerStack::Impl::drawSubtitles(AVFrame* f, int64_t ptsUs, bool wait)
         deadline.cpuLimitNs = int64_t(budget.count()) * 1000000;
     // An event at time t shows at t + delay.
     const int64_t t = ptsUs - s.subDelayUs;
-    if (wait && feed->kind() == SubtitleFeed::Kind::Stream)
-        feed->waitLoaded(t + kReadAheadUs);
+    if (wait && feed->kind() == SubtitleFeed::Kind::Stream) {
+        if (streamWait.count() > 0)
+            feed->waitLoaded(t + kReadAheadUs, std::chrono::steady_clock::now() + streamWait);
+        else
+            feed->waitLoaded(t + kReadAheadUs);
+    }
 
     if (renderIdle(deadline)) {
         syncSubtitleTrack();
@@ -573,6 +581,7 @@ bool LayerStack::Impl::renderIdle(Deadline& deadline)
                  "out without it",
                  static_cast<long long>(budget.count()));
         lateLogged = true;
+        textLate = true;
         return false;
     }
     if (sub->thread.joinable())
@@ -731,6 +740,10 @@ void LayerStack::setRenderBudget(int ms, BudgetClock clock)
     d->budget = std::chrono::milliseconds(std::max(0, ms));
     d->budgetClock = clock;
 }
+
+bool LayerStack::textLeftOut() const { return d->textLate; }
+
+void LayerStack::setStreamWait(int ms) { d->streamWait = std::chrono::milliseconds(std::max(0, ms)); }
 
 void LayerStack::drawBorders(AVFrame* frame, bool text, bool image) const
 {

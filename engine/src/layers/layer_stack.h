@@ -39,8 +39,9 @@ public:
 
     // Draws every active layer onto a yuv420p frame of the opened size.
     // ptsUs is the frame's time from the file's start. With waitForSubtitles
-    // (conversions) the call waits until the embedded-stream loader has read
-    // at least 2 s past ptsUs or finished; players pass false.
+    // (conversions, a player's still pictures) the call waits until the
+    // embedded-stream loader has read at least 2 s past ptsUs or finished
+    // (see setStreamWait); a player's playing pictures pass false.
     void apply(AVFrame* frame, int64_t ptsUs, bool waitForSubtitles);
 
     // Any thread, while a job runs: an apply() waiting for subtitles, or for
@@ -52,11 +53,22 @@ public:
     // default: as long as it takes); a picture whose text takes longer goes
     // out without it, said once in the log, and the render goes on so later
     // pictures show it. Players and conversions set budgets of their own.
-    // A player counts time on the clock: its pictures are due. A conversion
-    // counts the processor time the render spends, so that what an output
-    // holds does not depend on how busy the machine was.
+    // A playing picture counts time on the clock: it is due. A conversion,
+    // and a player's still picture, count the processor time the render
+    // spends, so that what an output or a paused preview holds does not
+    // depend on how busy the machine was. May change between pictures.
     enum class BudgetClock { Wall, RenderCpu };
     void setRenderBudget(int ms, BudgetClock clock = BudgetClock::Wall);
+    // Whether the last apply() ran out of its budget: its picture went out
+    // without its subtitles (a player draws it again once it stays).
+    bool textLeftOut() const;
+
+    // An apply() with waitForSubtitles waits at most this long on the clock
+    // for the embedded-stream loader (0, the default: until it has read far
+    // enough). A player's still picture waits, bounded: the loader reads
+    // from the start, so a seek far into a long file would wait for all of
+    // it.
+    void setStreamWait(int ms);
 
     // The preview borders alone, around the layers that exist, whatever
     // the settings say (a player draws them on delivered pictures only).

@@ -19,10 +19,14 @@ constexpr int64_t kMaxSleepUs = 20000;
 constexpr int64_t kMaxDrainUs = 500000; // the device's queue plays out before completion, this long at most
 constexpr size_t kPrerollPictures = 3; // queued before the clock starts
 constexpr int64_t kMaxPrerollUs = 300000;
-// A picture's subtitles render within this or the picture goes without
-// them (the render goes on): a caller's thread, Close and Seek never wait
-// seconds for hostile text.
+// A playing picture's subtitles render within this on the clock or the
+// picture goes without them (the render goes on): a picture is due, and
+// Close never waits seconds for hostile text.
 constexpr int kSubtitleBudgetMs = 500;
+// A still picture waits for an embedded subtitle stream's loader to read
+// past it, at most this long: the loader reads the file from its start,
+// and a seek far into a long file would wait for the whole read.
+constexpr int kStillStreamWaitMs = 3000;
 
 int evenSize(unsigned asked, int source)
 {
@@ -33,7 +37,24 @@ int evenSize(unsigned asked, int source)
 
 } // namespace
 
-Player::Player() { m_layers.setRenderBudget(kSubtitleBudgetMs); }
+Player::Player()
+{
+    m_layers.setRenderBudget(kSubtitleBudgetMs);
+    m_layers.setStreamWait(kStillStreamWaitMs);
+}
+
+// A still picture (paused, sought, stepped, redrawn, captured) stays on
+// screen, and no later picture would bring the text it went without: it
+// waits for its subtitles as a converted picture does, the render judged by
+// its own processor time, so it shows what the output gets however busy the
+// machine is, and hostile text is cut at the conversion's bound.
+void Player::setSubtitleBudget(bool still)
+{
+    if (still)
+        m_layers.setRenderBudget(kConversionSubtitleBudgetMs, LayerStack::BudgetClock::RenderCpu);
+    else
+        m_layers.setRenderBudget(kSubtitleBudgetMs);
+}
 
 Player::~Player() { release(); }
 
@@ -193,14 +214,23 @@ bool Player::pause()
     std::lock_guard<std::mutex> api(m_api);
     if (!m_source)
         return false;
+    bool paused = false;
     {
         std::lock_guard<std::mutex> lock(m_state);
         if (m_running) {
             m_baseUs = positionLocked();
             m_running = false;
+            paused = true;
         }
     }
     m_source->notify();
+    if (paused) {
+        // The picture paused on was due and may have gone out without its
+        // text; it stays now, so it is drawn again as a still picture.
+        std::lock_guard<std::mutex> lock(m_delivery);
+        if (m_layers.textLeftOut())
+            deliver();
+    }
     return true;
 }
 
@@ -566,7 +596,7 @@ void Player::ensureChain()
     m_builtLayers = layers;
 }
 
-FramePtr Player::processed(const AVFrame* src, int64_t ptsUs, bool borders)
+FramePtr Player::processed(const AVFrame* src, int64_t ptsUs, bool borders, bool still)
 {
     FramePtr out(av_frame_alloc());
     if (!out)
@@ -581,7 +611,8 @@ FramePtr Player::processed(const AVFrame* src, int64_t ptsUs, bool borders)
         return out;
     if (av_frame_make_writable(out.get()) < 0)
         return nullptr;
-    m_layers.apply(out.get(), ptsUs, false);
+    setSubtitleBudget(still);
+    m_layers.apply(out.get(), ptsUs, still);
     if (drawBorders)
         m_layers.drawBorders(out.get(), m_borders.text, m_borders.image);
     return out;
@@ -598,7 +629,12 @@ void Player::deliver()
             m_layers.feedCaptions(sd->data, sd->size, m_currentUs);
     }
     if (m_frameFn) {
-        FramePtr out = processed(m_current.get(), m_currentUs, true);
+        bool still;
+        {
+            std::lock_guard<std::mutex> state(m_state);
+            still = !m_running;
+        }
+        FramePtr out = processed(m_current.get(), m_currentUs, true, still);
         const DeliveredFrame* frame = out ? m_bgra.convert(out.get()) : nullptr;
         if (frame)
             m_frameFn(m_frameUser, const_cast<DeliveredFrame*>(frame));
@@ -656,7 +692,7 @@ unsigned char* Player::capture(int w, int h)
     if (!m_source || !m_current)
         return nullptr;
     ensureChain();
-    FramePtr out = processed(m_current.get(), m_currentUs, false);
+    FramePtr out = processed(m_current.get(), m_currentUs, false, true);
     if (!out)
         return nullptr;
     m_captures.emplace_back();

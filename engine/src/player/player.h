@@ -117,7 +117,8 @@ private:
 
     // With m_delivery held.
     void ensureChain();
-    FramePtr processed(const AVFrame* src, int64_t ptsUs, bool borders);
+    void setSubtitleBudget(bool still);
+    FramePtr processed(const AVFrame* src, int64_t ptsUs, bool borders, bool still);
     void deliver();
 
     std::mutex m_api;

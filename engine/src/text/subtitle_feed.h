@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -63,8 +64,9 @@ public:
     void feedCaptions(const uint8_t* data, size_t size, int64_t ptsUs);
 
     // Blocks until the reader has passed untilUs or finished, or waits
-    // are cancelled.
+    // are cancelled; the second form at most until the deadline.
     void waitLoaded(int64_t untilUs);
+    void waitLoaded(int64_t untilUs, std::chrono::steady_clock::time_point deadline);
     // Any thread: every wait returns at once from now on (a job aborts).
     void cancelWaits();
 
