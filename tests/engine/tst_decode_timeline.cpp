@@ -9,6 +9,30 @@
 using orv::DecodeTimeline;
 using orv::FramePtr;
 
+namespace {
+
+// Frames as "v<ms>" (a picture), "a<ms>" (10 ms of sound) or "v?" (a
+// picture without a time), taken in order, then the end.
+bool feed(DecodeTimeline& timeline, const QString& in)
+{
+    for (const QString& token : in.split(' ')) {
+        const bool video = token.startsWith('v');
+        FramePtr f(av_frame_alloc());
+        if (!f)
+            return false;
+        if (!video) {
+            f->sample_rate = 48000;
+            f->nb_samples = 480;
+        }
+        const int64_t t = token.mid(1) == "?" ? INT64_MIN : token.mid(1).toLongLong() * 1000;
+        if (!timeline.take(video, std::move(f), t))
+            return false;
+    }
+    return timeline.finish();
+}
+
+} // namespace
+
 class TestDecodeTimeline : public QObject
 {
     Q_OBJECT
@@ -66,18 +90,7 @@ void TestDecodeTimeline::mends()
         placed << QString("%1%2").arg(video ? 'v' : 'a').arg(f->pts / 1000);
         return true;
     });
-    for (const QString& token : in.split(' ')) {
-        const bool video = token.startsWith('v');
-        FramePtr f(av_frame_alloc());
-        QVERIFY(f);
-        if (!video) {
-            f->sample_rate = 48000;
-            f->nb_samples = 480;
-        }
-        const int64_t t = token.mid(1) == "?" ? INT64_MIN : token.mid(1).toLongLong() * 1000;
-        QVERIFY(timeline.take(video, std::move(f), t));
-    }
-    QVERIFY(timeline.finish());
+    QVERIFY(feed(timeline, in));
     QCOMPARE(placed.join(' '), out);
     QCOMPARE(timeline.ended(true), ended.contains('v'));
     QCOMPARE(timeline.ended(false), ended.contains('a'));
@@ -121,17 +134,7 @@ void TestDecodeTimeline::pastTheStatedLength()
             return true;
         },
         [&] { ++calls; });
-    for (const QString& token : in.split(' ')) {
-        const bool video = token.startsWith('v');
-        FramePtr f(av_frame_alloc());
-        QVERIFY(f);
-        if (!video) {
-            f->sample_rate = 48000;
-            f->nb_samples = 480;
-        }
-        QVERIFY(timeline.take(video, std::move(f), token.mid(1).toLongLong() * 1000));
-    }
-    QVERIFY(timeline.finish());
+    QVERIFY(feed(timeline, in));
     QCOMPARE(placed.join(' '), out);
     QCOMPARE(timeline.overran(), overran);
     QCOMPARE(calls, overran ? 1 : 0);
