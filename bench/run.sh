@@ -137,9 +137,11 @@ if [ "$parts" != tests ]; then
 
   for i in $(seq "$runs"); do
     echo "== the length of a 30-minute stream written to a pipe, run $i of $runs"
+    # the probe's own time (Info_Open and Info_GetDuration, as the add
+    # calls them) against the tool's run
     cli_s=$(took ffmpeg -nostdin -loglevel error -i "$long" -c copy -f null -)
-    orv_s=$(took "$bench" -probe "$long")
-    echo "length scan: engine $orv_s s ($("$bench" -probe "$long" | sed 's/^probe: //')), ffmpeg -c copy -f null $cli_s s"
+    read -r orv_s orv_len < <("$bench" -probe "$long" | awk '/^probe:/ { print $2, $5 }')
+    echo "length scan: engine $orv_s s (length $orv_len s), ffmpeg -c copy -f null $cli_s s"
     figure engine.length_scan_ratio "$(ratio "$orv_s" "$cli_s")" ratio 1.0 lower
 
     echo "== engine against ffmpeg, run $i of $runs"
