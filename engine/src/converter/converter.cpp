@@ -156,8 +156,9 @@ uint64_t Converter::duration() const
         return 0;
     if (m_succeeded)
         return m_wholeUs;
-    // a source that holds more than its header states is as long as it goes
-    if (m_item.toEnd && m_job)
+    // a source that holds more than its header states is as long as it goes;
+    // one that states none stays unknown until it has ended
+    if (m_item.toEnd && m_job && m_item.lengthUs > 0)
         return uint64_t(std::max(m_item.lengthUs, m_job->itemDoneUs()));
     return uint64_t(m_item.lengthUs);
 }

@@ -206,8 +206,10 @@ bool Merger::isCompleted() const
 uint64_t Merger::duration() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // an item that holds more than its header states is as long as it goes
-    return m_itemToEnd && !m_itemCompleted ? std::max(m_itemLength, m_itemProgress) : m_itemLength;
+    // an item that holds more than its header states is as long as it goes;
+    // one that states none stays unknown until it has ended
+    const bool grows = m_itemToEnd && !m_itemCompleted && m_itemLength > 0;
+    return grows ? std::max(m_itemLength, m_itemProgress) : m_itemLength;
 }
 
 uint64_t Merger::convertTime() const
