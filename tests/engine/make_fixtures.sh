@@ -5,7 +5,8 @@ set -eu
 out="$1"
 mkdir -p "$out"
 cd "$out"
-[ -f .done ] && exit 0
+# made again when a file of a later version is missing
+[ -f .done ] && [ -f camcorder.mts ] && exit 0
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
 # 320x240 @25, 2 s, H.264 + 48 kHz stereo AAC
@@ -29,6 +30,12 @@ ff -f lavfi -i testsrc=s=160x120:r=25:d=1 -f lavfi -i sine=f=300:d=1 \
    -map 0:v -map 1:a -map 2:v -map 3:a -c:v mpeg2video -c:a mp2 \
    -metadata:s:a:0 language=eng -metadata:s:a:0 title=First -metadata:s:a:1 language=fra \
    -program title=One:st=0:st=1 -program title=Two:st=2:st=3 two_prog.ts
+# a camcorder's clip: 1080i H.264 (top field first) and AC-3 in MPEG-TS, its
+# first time stamp 1.55 s (the muxer's own 1.4 s and 0.15 s); one keyframe,
+# so that a seek into it lands where no picture decodes
+ff -f lavfi -i testsrc2=s=1920x1080:r=50:d=2 -f lavfi -i sine=f=440:r=48000:d=2 -vf interlace \
+   -c:v libx264 -preset ultrafast -flags +ildct+ilme -x264opts tff=1 -pix_fmt yuv420p \
+   -c:a ac3 -output_ts_offset 0.15 -f mpegts camcorder.mts
 # subtitles and watermarks for the layer tests
 printf '1\n00:00:00,500 --> 00:00:01,500\n\342\226\210\n' > subs.srt
 printf '1\n00:00:00,000 --> 00:00:02,000\ncaf\351 na\357ve\n' > cp1252.srt

@@ -1,6 +1,8 @@
 // File facts, stream lists and the thumbnail block.
 #include "engine_test_util.h"
 
+#include <QSet>
+
 #include <cstring>
 
 using namespace etest;
@@ -21,6 +23,8 @@ private slots:
     void thumbnailBlock();
     void thumbnailAutoRotated();
     void thumbnailScaledAndAccurate();
+    void thumbnailOfEachKind_data();
+    void thumbnailOfEachKind();
     void programs();
     void selection();
     void unreadableFilesGiveZeros_data();
@@ -132,6 +136,35 @@ void TestEngineInfo::thumbnailScaledAndAccurate()
     // past the end gives the last frame rather than nothing
     QVERIFY(Info_GetVideoImage(h, 60000000, 1, 0, 0));
     QVERIFY(Info_GetVideoImage(h, 1000000, 0, 0, 0));
+    Info_Release(h);
+}
+
+// A real picture at a third of the length, as a row asks for its
+// thumbnail, from every kind of source that converts.
+void TestEngineInfo::thumbnailOfEachKind_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("H.264 in MOV") << "clip.mov";
+    QTest::newRow("MPEG-2 in TS") << "two_prog.ts";
+    QTest::newRow("interlaced H.264 camcorder TS") << "camcorder.mts";
+}
+
+void TestEngineInfo::thumbnailOfEachKind()
+{
+    QFETCH(QString, file);
+    InfoHandle h = Info_Create(-1);
+    QCOMPARE(Info_Open(h, u8(fixture(file)).constData()), 1);
+    QCOMPARE(Info_CanSeek(h), 1);
+    const int w = 64, ht = 48;
+    const unsigned char* b = Info_GetVideoImage(h, Info_GetDuration(h) / 3, 1, w, ht);
+    QVERIFY(b);
+    QCOMPARE(int32_t(le32(b + 18)), w);
+    QCOMPARE(int32_t(le32(b + 22)), -ht);
+    // the test pictures are many colours: a decoded picture, not a blank one
+    QSet<uint32_t> colours;
+    for (int x = 0; x < w; x += 4)
+        colours.insert(le32(b + 54 + (ht / 3 * w + x) * 4) & 0xe0e0e0u);
+    QVERIFY2(colours.size() >= 4, qPrintable(QString::number(colours.size())));
     Info_Release(h);
 }
 

@@ -16,6 +16,15 @@ extern "C" {
 }
 
 namespace orv {
+
+namespace {
+
+// Packets read after a seek without a picture before the seek is taken for
+// one that landed where nothing decodes: some seconds of any stream.
+constexpr int kPacketsToFirstPicture = 3000;
+
+} // namespace
+
 int InfoReader::open(const std::string& path)
 {
     close();
@@ -203,19 +212,34 @@ bool InfoReader::decodeFrameAt(uint64_t timeUs, bool accurate, AVFrame* out)
         return false;
     const int64_t start = m_input.startTimeUs();
     const int64_t target = int64_t(std::min<uint64_t>(timeUs, uint64_t(INT64_MAX / 2)));
-    if (!loop.seek(start + target))
-        loop.seek(start);
     bool have = false;
     bool reached = false;
     // keeps the latest frame, so a time past the end gives the last one
-    loop.run([&](int, AVFrame* frame) {
+    const auto onFrame = [&](int, AVFrame* frame) {
         const int64_t t = frameTimeUs(frame, st, start);
         av_frame_unref(out);
         av_frame_move_ref(out, frame);
         have = true;
         reached = !accurate || t == INT64_MIN || t >= target;
         return !reached;
-    });
+    };
+    const bool sought = target > 0 && loop.seek(start + target);
+    if (!sought) {
+        loop.seek(start);
+        loop.run(onFrame);
+        return have;
+    }
+    // A seek may land where no picture decodes: past a stream's only
+    // keyframe, or among pictures the decoder takes for no start (an
+    // interlaced H.264 stream whose I pictures are no IDR, as a camcorder
+    // writes them, in a container seeking by time alone). Such a pass is
+    // given up early, and the picture is decoded from the file's start.
+    int packets = 0;
+    loop.run(onFrame, [&] { return have || ++packets <= kPacketsToFirstPicture; });
+    if (have)
+        return true;
+    loop.seek(start);
+    loop.run(onFrame);
     return have;
 }
 
