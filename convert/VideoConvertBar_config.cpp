@@ -56,7 +56,7 @@ void VideoConvertBar::setConverterConfig(Config& config, VideoConvertBar* bar)
 }
 
 // What the merge run sends for an item (it builds the same values through
-// ConvertJob::Configuration): the merge settings the person chose as the
+// Opener::configFor): the merge settings the person chose as the
 // target, the item's clip, crop, subtitles and marks.
 void ScrollAreaforBar::setConverterConfig(Config& config, VideoConvertBar* bar, const Convertinfo& target)
 {

@@ -14,20 +14,12 @@ float ConvertJob::percentOf(uint64_t done, uint64_t duration)
     return duration ? float(qBound(0.0, double(done) / double(duration) * 100.0, 100.0)) : 0.0f;
 }
 
-// ---- Configuration ---------------------------------------------------------------
-
-ConvertJob::Configuration::Configuration(const MappingValues& values)
-    : m_config(Opener::configFor(values))
-{}
-
 QByteArray ConvertJob::containerOf(const Convertinfo& target)
 {
     if (target.V_Format.isEmpty() || target.V_Extend.isEmpty())
         return QByteArray();
     return target.V_Format.toLower().toUtf8();
 }
-
-ConvertJob::Configuration::~Configuration() { Config_Release(m_config); }
 
 // ---- The opener thread -------------------------------------------------------------
 
@@ -169,12 +161,6 @@ void ConvertJob::releaseLater(std::function<void()> released, std::function<void
                 released();
         },
         std::move(back));
-}
-
-void ConvertJob::releaseNow()
-{
-    Converter_Release(m_converter);
-    m_converter = nullptr;
 }
 
 ConvertJob::Poll ConvertJob::poll() const

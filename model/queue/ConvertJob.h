@@ -16,7 +16,6 @@
 
 class ConvertTask;
 struct Convertinfo;
-struct MappingValues;
 
 class ConvertJob
 {
@@ -51,21 +50,6 @@ public:
         uint64_t convertedUs = 0; // once ended: the length written
         // Ended without an error, but short of its length.
         bool endedEarly() const { return ended && error == 0 && convertedUs < wholeUs; }
-    };
-
-    // An engine configuration made from one task's values, released with
-    // this object.
-    class Configuration
-    {
-    public:
-        explicit Configuration(const MappingValues& values);
-        ~Configuration();
-        Configuration(const Configuration&) = delete;
-        Configuration& operator=(const Configuration&) = delete;
-        Config handle() const { return m_config; }
-
-    private:
-        Config m_config = nullptr;
     };
 
     // The container a target names for the engine; empty when it names
@@ -110,8 +94,6 @@ public:
     // there (the engine has kept the output only if the job finished whole)
     // and `back` on the application's thread.
     void releaseLater(std::function<void()> released, std::function<void()> back);
-    // Releases the converter now (the engine is told even when none is held).
-    void releaseNow();
 
     // ---- The opener thread, shared by every job (Opener) -----------------------
     static void onOpener(std::function<void()> work);

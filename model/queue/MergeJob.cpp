@@ -29,7 +29,7 @@ struct MergeJob::Work
     MergeJob* owner = nullptr;
 };
 
-MergeJob::~MergeJob() { release(false); }
+MergeJob::~MergeJob() { release(); }
 
 void MergeJob::add(const ConvertTask& item, const Convertinfo& format, const QString& output,
                    std::function<void()> added)
@@ -145,7 +145,7 @@ ConvertJob::Poll MergeJob::poll() const
     return result;
 }
 
-void MergeJob::release(bool close)
+void MergeJob::release()
 {
     const std::shared_ptr<Work> pending = std::move(m_pending);
     m_done = nullptr;
@@ -155,15 +155,10 @@ void MergeJob::release(bool close)
     m_merger = nullptr;
     if (!pending && !merger)
         return;
-    // A merger that was closed already is not closed again.
-    close = close && !m_closed;
     // Runs after pending work, so a merger that an add created is seen here.
-    Opener::run([pending, merger, close] {
+    Opener::run([pending, merger] {
         const MergerHandle handle = merger ? merger : pending ? pending->merger : nullptr;
-        if (!handle)
-            return;
-        if (close)
-            Merger_Close(handle);
-        Merger_Release(handle);
+        if (handle)
+            Merger_Release(handle);
     });
 }

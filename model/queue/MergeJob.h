@@ -56,10 +56,10 @@ public:
 
     // The item being merged, polled like a task's job.
     ConvertJob::Poll poll() const;
-    // Lets go of pending work, then closes (when `close`, unless closed
-    // already) and releases the merger on the opener thread, after the work
+    // Lets go of pending work, then releases the merger (not closed, which
+    // deletes a file not closed whole) on the opener thread, after the work
     // already handed to it.
-    void release(bool close);
+    void release();
 
 private:
     struct Work;
