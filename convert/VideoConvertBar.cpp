@@ -483,8 +483,6 @@ void VideoConvertBar::GiveBackMemory()
 
 bool VideoConvertBar::IsOpening() const { return m_run && m_run->isOpening(*m_runTask); }
 
-void VideoConvertBar::AbandonOpen() { m_runTask->job().abandonOpen(); }
-
 void VideoConvertBar::StartConvertMedia() { m_run->start(*m_runTask); }
 
 void VideoConvertBar::ConverTime() { m_run->poll(*m_runTask); }
@@ -530,6 +528,7 @@ void VideoConvertBar::showRun(RunTask::Change change)
         if (!merge)
             m_btnStopConvert->show();
         m_btnStopConvert->setBtnImage(resourceImage("/image/newimage/btn_pause_convert.png"));
+        showProgressTexts();
         return;
     case Change::Paused:
         m_retainTime->setText(tr("Resume"));
@@ -540,11 +539,13 @@ void VideoConvertBar::showRun(RunTask::Change change)
         break;
     case Change::Progress:
         m_convertImage->SetProgress(int(state.percent));
+        showProgressTexts();
         repaint();
         return;
     case Change::Written:
         // The run queue has listed the output.
         m_convertImage->SetProgress(100);
+        showProgressTexts();
         repaint();
         return;
     case Change::Finished:
@@ -707,30 +708,13 @@ void VideoConvertBar::enterEvent(QEvent* event) { BaseBar::enterEvent(event); }
 
 void VideoConvertBar::leaveEvent(QEvent* event) { BaseBar::leaveEvent(event); }
 
-void VideoConvertBar::paintProgress()
+void VideoConvertBar::showProgressTexts()
 {
+    // The run queue keeps the texts of the last change, so a row that was
+    // not drawn while its job ran still shows how it ended.
     const RunState& state = m_runTask->state();
-    const float p = state.percent;
-    const double elapsed = state.ticks * 0.5;
-    const bool hasEstimate = p > 0.0f;
-    float remaining = 0.0f;
-    if (hasEstimate)
-        remaining = static_cast<float>((100.0 / p) * elapsed - elapsed);
-    qCDebug(lcConvert) << "retiantime = " << remaining << "   " << state.ticks;
-
-    if (state.stage != RunSchedule::Stage::Paused && !state.lengthKnown) {
-        // no length to measure against: how far it has come, no time left
-        m_retainTime->setText(tr("Remainning:--:--:--"));
-        m_progressLab->setText(getTime(state.doneUs));
-    } else if (state.stage != RunSchedule::Stage::Paused) {
-        if (hasEstimate && remaining >= 0.0f && remaining < 86400.0f) {
-            const auto us = static_cast<unsigned long long>(static_cast<double>(remaining) * 1000000.0);
-            m_retainTime->setText(tr("Remainning:%1").arg(getTime(us)));
-        } else {
-            m_retainTime->setText(tr("Remainning:--:--:--"));
-        }
-        m_progressLab->setText(QString::number(p, 'f', 1) + "%");
-    }
+    m_retainTime->setText(state.timeLeftText);
+    m_progressLab->setText(state.progressText);
 }
 
 void VideoConvertBar::paintEvent(QPaintEvent* event)
@@ -740,9 +724,6 @@ void VideoConvertBar::paintEvent(QPaintEvent* event)
     const int H = height();
 
     m_btnDelete->move(W - 28, 10);
-
-    if (m_runTask->state().showsProgress)
-        paintProgress();
 
     {
         QPainter painter(this);

@@ -132,9 +132,6 @@ public:
     // True while the engine opens this task's job on the opener thread; the
     // row shows "Waitting" until then.
     bool IsOpening() const;
-    // The queue lets go of this task mid-run: a pending open is released
-    // when it returns.
-    void AbandonOpen();
     // Waits until every open and release handed to the opener thread has
     // returned and been delivered (tests, and the end of the program).
     static void WaitForOpens();
@@ -209,7 +206,7 @@ private:
     void applyFacts(const SourceFacts& facts);
     // The target panel's format, picture size and size estimate.
     void refreshTargetPanel();
-    void paintProgress();
+    void showProgressTexts();
     // Shows what the run queue announced of the task.
     void showRun(RunTask::Change change);
     // The status texts of a failed task.

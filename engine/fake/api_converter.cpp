@@ -90,8 +90,11 @@ ORV_API int Converter_Start(ConverterHandle h)
         case JobState::Created:
             return 0;
         case JobState::Opened:
-            job.run = ScriptedRun(job.script,
-                                  splitLength(job.sourceDuration, job.record.beginUs, job.record.lengthUs));
+            job.run =
+                ScriptedRun(job.script,
+                            job.script.holdsUs >= 0
+                                ? uint64_t(job.script.holdsUs)
+                                : splitLength(job.sourceDuration, job.record.beginUs, job.record.lengthUs));
             job.state = JobState::Running;
             job.run.start();
             settle(job);
@@ -134,7 +137,11 @@ ORV_API uint64_t Converter_GetDuration(ConverterHandle h)
     return call.on<ConverterObj>(h, uint64_t(0), [](ConverterObj& job) -> uint64_t {
         if (job.state == JobState::Created)
             return 0;
-        return splitLength(job.sourceDuration, job.record.beginUs, job.record.lengthUs);
+        const uint64_t stated = splitLength(job.sourceDuration, job.record.beginUs, job.record.lengthUs);
+        if (job.script.holdsUs < 0 || job.state == JobState::Opened)
+            return stated;
+        // Past the stated length, what has been written.
+        return job.state == JobState::Completed ? job.run.duration() : std::max(stated, job.run.time());
     });
 }
 

@@ -76,6 +76,11 @@ struct JobScript
     // merge item) of a job that succeeded: the source ended early at this
     // time (µs); negative = the whole duration.
     int64_t endsEarlyUs = -1;
+    // A conversion's source holds this much (µs), more than its header
+    // states: the job's time goes on past the stated duration, which
+    // follows what is written, and the job writes all of it; negative = as
+    // stated.
+    int64_t holdsUs = -1;
 };
 
 // A Config's values: setter name without the family prefix -> the last

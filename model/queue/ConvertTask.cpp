@@ -182,6 +182,13 @@ bool ConvertTask::learnLength(uint64_t wholeUs)
     return true;
 }
 
+bool ConvertTask::pastStatedLength(uint64_t doneUs) const
+{
+    // A trim that ends before the source's end stops there.
+    const uint64_t stated = lengthUs();
+    return stated > 0 && m_endUs == m_totalUs && doneUs > stated;
+}
+
 // ---- Values for the engine ---------------------------------------------------------
 
 namespace {

@@ -48,6 +48,10 @@ public:
     // none, or less than the file holds): an untrimmed task takes it.
     // False when nothing changed.
     bool learnLength(uint64_t wholeUs);
+    // A running job that has converted `doneUs` is past the length the
+    // source's header stated: the job goes on to the end of its streams,
+    // so no length measures it until it ends and gives the written one.
+    bool pastStatedLength(uint64_t doneUs) const;
     uint32_t width() const { return m_width; }
     uint32_t height() const { return m_height; }
     // "w*h" of the source's picture, as it is (odd sides stay odd).

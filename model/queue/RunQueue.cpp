@@ -302,7 +302,7 @@ void RunQueue::cancel()
         // A merge cancelled (or its window closed) before its file was
         // whole leaves no file: the merger is let go of unclosed, which
         // deletes what it wrote.
-        m_merge->release(false);
+        m_merge->release();
         m_merge.reset();
     }
     m_mergeIndex = 0;
@@ -329,6 +329,7 @@ void RunQueue::wait(RunTask& task)
     state.percent = 0.0f;
     state.doneUs = 0;
     state.lengthKnown = true;
+    describeProgress(state);
     state.failed = false;
     state.failure.clear();
     state.endedEarly.clear();
@@ -446,16 +447,39 @@ void RunQueue::poll(RunTask& task)
         jobEnded(task, poll);
         return;
     }
-    takeProgress(state, poll);
+    takeProgress(task, poll);
     announce(task, RunTask::Change::Progress);
     progressShown(task);
 }
 
-void RunQueue::takeProgress(RunState& state, const ConvertJob::Poll& poll)
+void RunQueue::takeProgress(RunTask& task, const ConvertJob::Poll& poll)
 {
-    state.percent = poll.percent;
+    RunState& state = task.m_state;
+    // A source past the length its header stated is measured by nothing
+    // until its job ends: it shows how far it has come, as one that states
+    // no length does.
+    state.lengthKnown = poll.lengthUs > 0 && !task.m_record.pastStatedLength(poll.doneUs);
+    state.percent = state.lengthKnown ? poll.percent : 0.0f;
     state.doneUs = poll.doneUs;
-    state.lengthKnown = poll.lengthUs > 0;
+    describeProgress(state);
+}
+
+void RunQueue::describeProgress(RunState& state)
+{
+    if (!state.lengthKnown) {
+        state.progressText = getTime(state.doneUs);
+        state.timeLeftText = rowText("Remainning:--:--:--");
+        return;
+    }
+    const float p = state.percent;
+    const double elapsed = state.ticks * 0.5;
+    const double remaining = p > 0.0f ? (100.0 / double(p)) * elapsed - elapsed : -1.0;
+    if (remaining >= 0.0 && remaining < 86400.0)
+        state.timeLeftText =
+            rowText("Remainning:%1").arg(getTime(static_cast<unsigned long long>(remaining * 1000000.0)));
+    else
+        state.timeLeftText = rowText("Remainning:--:--:--");
+    state.progressText = QString::number(double(p), 'f', 1) + "%";
 }
 
 void RunQueue::learnLength(RunTask& task, const ConvertJob::Poll& poll)
@@ -491,7 +515,11 @@ void RunQueue::written(RunTask& task, const ConvertJob::Poll& poll)
             rowText("Converted %1 of %2").arg(getTime(poll.convertedUs), getTime(poll.wholeUs));
     learnLength(task, poll);
     emit usage(11623, QString());
+    // The job gave its written length: the row ends at 100 % whatever its
+    // last poll showed.
     state.percent = 100.0f;
+    state.lengthKnown = true;
+    describeProgress(state);
     // Listed once written whole, straight from here: a failed task, or a
     // cancelled or removed one whose output was partial, leaves no entry.
     appendHistory(task.m_record.itemName(), task.m_record.outputPath());
@@ -552,6 +580,9 @@ void RunQueue::setProgress(RunTask& task, float percent)
 {
     ++task.m_state.ticks;
     task.m_state.percent = percent;
+    if (percent >= 100.0f)
+        task.m_state.lengthKnown = true;
+    describeProgress(task.m_state);
     announce(task, RunTask::Change::Progress);
     progressShown(task);
 }
@@ -663,7 +694,7 @@ void RunQueue::mergeStartOver()
     // before any other joined), but bears the failed item's name: it goes,
     // and the next item opens a merger on its own name. Its name is free
     // again once the release has deleted the file, before any later open.
-    m_merge->release(false);
+    m_merge->release();
     m_merge.reset();
     const QString output = m_mergeOutput;
     m_outputs.withdraw(output);
@@ -717,8 +748,10 @@ void RunQueue::pollMerge()
     const ConvertJob::Poll poll = m_merge->poll();
     if (!poll.ended) {
         if (item) {
-            takeProgress(item->m_state, poll);
-            setProgress(*item, poll.percent);
+            ++item->m_state.ticks;
+            takeProgress(*item, poll);
+            announce(*item, RunTask::Change::Progress);
+            progressShown(*item);
         }
         return;
     }

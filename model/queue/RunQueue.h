@@ -52,6 +52,11 @@ struct RunState
     bool lengthKnown = true;
     // Polls since the task started, 500 ms apart: the time-left estimate.
     int ticks = 0;
+    // What the row shows of the progress ("37.5%", or how far the job has
+    // come while no length measures it) and the time left, kept from the
+    // last change: a row not drawn while its job ran shows its end.
+    QString progressText;
+    QString timeLeftText;
     // The last conversion ended in an error; stays until the task joins
     // another run or changes.
     bool failed = false;
@@ -265,7 +270,9 @@ private:
     // The output was written whole: the task says so and it is listed.
     void written(RunTask& task, const ConvertJob::Poll& poll);
     // A poll's progress into the task's state.
-    static void takeProgress(RunState& state, const ConvertJob::Poll& poll);
+    static void takeProgress(RunTask& task, const ConvertJob::Poll& poll);
+    // The row's texts from the state's progress.
+    static void describeProgress(RunState& state);
     // A job that wrote more than its source's header told gives the task
     // its real length.
     void learnLength(RunTask& task, const ConvertJob::Poll& poll);

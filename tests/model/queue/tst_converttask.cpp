@@ -135,7 +135,8 @@ private slots:
 
     // A source that tells no length, or less than it holds: the length a
     // conversion found is taken by an untrimmed task only, and only when
-    // it is longer.
+    // it is longer. While its job runs there, the task is past its stated
+    // length (one that states none has no length to be past).
     void learnsItsRealLength_data()
     {
         QTest::addColumn<quint64>("probed");
@@ -143,14 +144,17 @@ private slots:
         QTest::addColumn<quint64>("found");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("past"); // a job at `found` is past the stated length
         QTest::newRow("no length told") << quint64(0) << quint64(0) << quint64(6000000) << "--:--:--"
-                                        << "00:00:06";
+                                        << "00:00:06" << false;
         QTest::newRow("less than it holds") << quint64(100000) << quint64(0) << quint64(2000000) << "00:00:00"
-                                            << "00:00:02";
+                                            << "00:00:02" << true;
         QTest::newRow("trimmed") << quint64(10000000) << quint64(4000000) << quint64(12000000) << "00:00:10"
-                                 << "00:00:10";
+                                 << "00:00:10" << false;
         QTest::newRow("not longer") << quint64(10000000) << quint64(0) << quint64(9000000) << "00:00:10"
-                                    << "00:00:10";
+                                    << "00:00:10" << false;
+        QTest::newRow("exactly as long") << quint64(10000000) << quint64(0) << quint64(10000000) << "00:00:10"
+                                         << "00:00:10" << false;
     }
 
     void learnsItsRealLength()
@@ -160,6 +164,7 @@ private slots:
         QFETCH(quint64, found);
         QFETCH(QString, before);
         QFETCH(QString, after);
+        QFETCH(bool, past);
         SourceFacts facts = facts1080();
         facts.duration = probed;
         ConvertTask task;
@@ -167,6 +172,7 @@ private slots:
         if (trimEnd)
             task.setTrim(0, trimEnd);
         QCOMPARE(task.sourceInfo().F_Duration, before);
+        QCOMPARE(task.pastStatedLength(found), past);
         QCOMPARE(task.learnLength(found), before != after);
         QCOMPARE(task.sourceInfo().F_Duration, after);
         QCOMPARE(task.target().F_Duration, after);

@@ -12,6 +12,7 @@
 
 #include <orvalta_fake_control.h>
 
+#include "../../Waits.h"
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -207,7 +208,7 @@ private slots:
         }
         // The end comes through the event loop, never inside a poll, once.
         QVERIFY(ended.isEmpty());
-        QTRY_COMPARE(ended.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, testwait::kHangMs);
         QCoreApplication::processEvents();
         QCOMPARE(ended.count(), 1);
         QVERIFY(run.queue.ended());
@@ -294,34 +295,58 @@ private slots:
         QTest::addColumn<int>("stage");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("endedEarly");
+        // What the row shows after the last poll before the end: progress
+        // and time left ("" when the job never ran a poll's length).
+        QTest::addColumn<QString>("midway");
         orvfake::JobScript whole;
         QTest::newRow("written whole") << whole << "" << int(Stage::Finished) << ""
-                                       << "";
+                                       << ""
+                                       << "66.7% Remainning:00:00:00";
         orvfake::JobScript early;
         early.endsEarlyUs = 2900000;
         QTest::newRow("source ends early") << early << "" << int(Stage::Finished) << ""
-                                           << "Converted 00:00:02 of 00:00:10";
+                                           << "Converted 00:00:02 of 00:00:10"
+                                           << "66.7% Remainning:00:00:00";
+        // Ended before the row saw any progress: the row still ends at 100 %.
+        orvfake::JobScript instant;
+        instant.polls = 0;
+        QTest::newRow("ended before its first poll") << instant << "" << int(Stage::Finished) << ""
+                                                     << ""
+                                                     << "";
+        // The header states 10 s, the source holds 16 s: past 10 s the row
+        // shows how far the job has come and no time left, until the end.
+        orvfake::JobScript longer;
+        longer.polls = 8;
+        longer.holdsUs = 16000000;
+        QTest::newRow("source runs past its stated length") << longer << "" << int(Stage::Finished) << ""
+                                                            << ""
+                                                            << "00:00:16 Remainning:--:--:--";
         orvfake::JobScript unreadable;
         unreadable.openError = ORV_E_INPUT;
         // The stand-in sources are not on disk.
         QTest::newRow("open refused, source gone")
             << unreadable << "" << int(Stage::Finished) << "Cannot find this file"
+            << ""
             << "";
         orvfake::JobScript denied;
         denied.openError = ORV_E_ACCESS;
         QTest::newRow("open refused, no permission")
             << denied << "" << int(Stage::Finished) << "No permission to read this file"
+            << ""
             << "";
         orvfake::JobScript broken;
         broken.error = ORV_E_ENCODER;
         QTest::newRow("job fails") << broken << "" << int(Stage::Finished)
                                    << "This format cannot hold this file"
-                                   << "";
+                                   << ""
+                                   << "66.7% Remainning:00:00:00";
         QTest::newRow("start refused: held paused")
             << whole << "Converter_Start=0,Converter_Pause=1" << int(Stage::Paused) << ""
+            << ""
             << "";
         QTest::newRow("start and pause refused") << whole << "Converter_Start=0" << int(Stage::Finished)
-                                                 << ConvertJob::failureReason(ORV_OK, QString()) << "";
+                                                 << ConvertJob::failureReason(ORV_OK, QString()) << ""
+                                                 << "";
     }
 
     void oneTaskEnds()
@@ -331,6 +356,7 @@ private slots:
         QFETCH(int, stage);
         QFETCH(QString, failure);
         QFETCH(QString, endedEarly);
+        QFETCH(QString, midway);
         orvfake::setCreateFiles(false);
         const QStringList files = sources(6);
         orvfake::setJobScript(files.first().toStdString(), script);
@@ -344,9 +370,16 @@ private slots:
         for (const QString& result : results)
             orvfake::clearResult(result.section('=', 0, 0).toStdString());
         ConvertJob::waitForOpens();
-        run.finish(0);
-
         const RunState& state = run.at(0).state();
+        QString beforeTheEnd;
+        for (int poll = 0; poll < 400 && state.stage == Stage::Converting; ++poll) {
+            run.queue.poll(run.at(0));
+            if (state.stage == Stage::Converting)
+                beforeTheEnd = state.progressText + " " + state.timeLeftText;
+        }
+        ConvertJob::waitForOpens();
+        QCOMPARE(beforeTheEnd, midway);
+
         QCOMPARE(int(state.stage), stage);
         QCOMPARE(state.failed, !failure.isEmpty());
         QCOMPARE(state.failure, failure);
@@ -360,6 +393,10 @@ private slots:
             return;
         }
         QCOMPARE(run.changes.at(0).count(Change::Ended), 1);
+        // Every output written whole ends its row at 100 %, however its
+        // last poll fell.
+        if (failure.isEmpty())
+            QCOMPARE(state.progressText, QString("100.0%"));
         QVERIFY(!run.at(0).job().converter());
         QVERIFY(!run.holders().contains(0));
         // The freed slot went to the waiting task (whose own start a forced
