@@ -27,10 +27,10 @@ public:
     {
         m_process.start(m_program,
                         {QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid())});
-        if (!m_process.waitForStarted(60000))
+        if (!m_process.waitForStarted(-1))
             return false;
         while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(60000))
+            if (!m_process.waitForReadyRead(-1))
                 return false;
         return m_process.readLine().trimmed() == "ready";
     }
@@ -40,7 +40,7 @@ public:
     double stop()
     {
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(60000))
+        if (!m_process.waitForFinished(-1))
             return -1;
         const QList<QByteArray> words = m_process.readAllStandardOutput().simplified().split(' ');
         if (words.size() < 8 || words.at(0) != "longest_ms")

@@ -8,6 +8,7 @@
 
 #include "../MediaTools.h"
 
+#include "../Waits.h"
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -44,7 +45,7 @@ void TstAddFiles::addTwoClipsThroughTheDialog()
 
     MainWindow window(nullptr);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::kHangMs));
 
     // The dialog runs its own event loop: answer it from a timer, as a user
     // would, by typing both names into its file-name field.
@@ -67,8 +68,8 @@ void TstAddFiles::addTwoClipsThroughTheDialog()
     QVERIFY(answered);
 
     ScrollAreaforBar* queue = window.m_videoWidget;
-    QTRY_COMPARE_WITH_TIMEOUT(queue->barList().size(), 2, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!queue->isAdding(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(queue->barList().size(), 2, testwait::kHangMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!queue->isAdding(), testwait::kHangMs);
 
     const QStringList sizes{"320*240", "640*360"};
     for (int i = 0; i < 2; ++i) {

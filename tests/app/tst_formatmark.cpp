@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <memory>
 
 using namespace queuetest;
@@ -52,8 +53,8 @@ private:
         }
         const int before = queue()->barList().size();
         queue()->slotAddItunesItems(files);
-        QTRY_COMPARE(queue()->barList().size(), before + count);
-        QTRY_VERIFY(!queue()->isAdding());
+        QTRY_COMPARE_WITH_TIMEOUT(queue()->barList().size(), before + count, testwait::kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue()->isAdding(), testwait::kHangMs);
     }
 
     void selectRow(int row)
@@ -87,7 +88,7 @@ private:
         m_window.reset(new MainWindow(nullptr));
         m_window->resize(1100, 760);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), testwait::kHangMs));
     }
 
     // The merge run under way to its end; returns the merged file's name.
@@ -106,7 +107,7 @@ private:
         });
         QTest::mouseClick(m_window->m_btnConvert, Qt::LeftButton);
         settleOpens(queue());
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs); }();
         const auto record = orvfake::merger("M1");
         return record ? QString::fromStdString(record->dst) : QString();
     }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -138,10 +139,10 @@ void TestLumivane::runsAtLeastFiveSecondsAndReportsRunTime()
     QElapsedTimer timer;
     timer.start();
     lumivane.start(program, QStringList());
-    QVERIFY(lumivane.waitForStarted());
+    QVERIFY(lumivane.waitForStarted(-1));
 
     Window window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((window = findWindowOf(lumivane.processId())) != 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((window = findWindowOf(lumivane.processId())) != 0, testwait::kHangMs);
 
     // The title is the product name of the bundle's product information.
     const QString ini = QFileInfo(program).absolutePath() + "/../Resources/versionInfo.ini";
@@ -152,7 +153,7 @@ void TestLumivane::runsAtLeastFiveSecondsAndReportsRunTime()
 
     closeWindow(window);
     const qint64 closedAt = timer.elapsed();
-    QVERIFY(lumivane.waitForFinished(20000));
+    QVERIFY(lumivane.waitForFinished(-1));
     QCOMPARE(lumivane.exitStatus(), QProcess::NormalExit);
     QCOMPARE(lumivane.exitCode(), 0);
     QVERIFY2(timer.elapsed() >= 5000, qPrintable(QString::number(timer.elapsed())));

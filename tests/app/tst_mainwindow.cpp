@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <functional>
 #include <memory>
 
@@ -128,7 +129,7 @@ private slots:
         m_catcher.urls.clear();
         m_window.reset(new MainWindow(nullptr));
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), testwait::kHangMs));
     }
 
     void cleanup() { m_window.reset(); }
@@ -197,7 +198,7 @@ private slots:
             done = true;
             dialog->m_okButton->click();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(done && !m_window->isConverting(), 300000);
+        QTRY_VERIFY_WITH_TIMEOUT(done && !m_window->isConverting(), testwait::kHangMs);
         verifyIdle();
     }
 
@@ -516,7 +517,7 @@ private slots:
     {
         QAboutDlg dlg(nullptr);
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg, testwait::kHangMs));
         QVERIFY(!dlg.m_btnClose->isVisible());
         QTest::mouseClick(dlg.m_btnOk, Qt::LeftButton);
         QVERIFY(!dlg.isVisible());

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <memory>
 
 using namespace queuetest;
@@ -101,7 +102,7 @@ private slots:
         m_queue = std::make_unique<QueueUnderTest>(nullptr);
         m_queue->resize(900, 600);
         m_queue->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_queue.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_queue.get(), testwait::kHangMs));
         drop(m_queue.get(),
              {QUrl::fromLocalFile(fails), QUrl::fromLocalFile(cannot), QUrl::fromLocalFile(locked),
               QUrl::fromLocalFile(truncated), QUrl::fromLocalFile(longReason)});
@@ -117,7 +118,7 @@ private slots:
         m_queue->StartConvert();
         m_queue->SetConvertState(true);
         settleOpens(m_queue.get());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
         VideoConvertBar::WaitForOpens();
         // A reason longer than any row has room for.
         row("long.mov")
@@ -148,7 +149,7 @@ private slots:
         QueueUnderTest queue(nullptr);
         queue.resize(900, 600);
         queue.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&queue));
+        QVERIFY(QTest::qWaitForWindowExposed(&queue, testwait::kHangMs));
         drop(&queue, {QUrl::fromLocalFile(clip)});
         QCOMPARE(queue.barList().size(), 1);
         VideoConvertBar* bar = queue.barList().first();
@@ -163,7 +164,7 @@ private slots:
         queue.StartConvert();
         queue.SetConvertState(true);
         settleOpens(&queue);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
         VideoConvertBar::WaitForOpens();
         QVERIFY(bar->HasFailed());
         QCOMPARE(bar->m_retainTime->text(), QString("Conversion failed"));
@@ -261,7 +262,7 @@ private slots:
         m_queue->resize(width, 600);
         VideoConvertBar* bar = row(file);
         QVERIFY(bar);
-        QTRY_COMPARE(bar->width(), m_queue->viewport()->width());
+        QTRY_COMPARE_WITH_TIMEOUT(bar->width(), m_queue->viewport()->width(), testwait::kHangMs);
         bar->repaint();
 
         QVERIFY(bar->m_failReason->isVisible());
@@ -308,7 +309,7 @@ private slots:
         m_queue->resize(900, 600);
         VideoConvertBar* bar = row(file);
         QVERIFY(bar);
-        QTRY_COMPARE(bar->width(), m_queue->viewport()->width());
+        QTRY_COMPARE_WITH_TIMEOUT(bar->width(), m_queue->viewport()->width(), testwait::kHangMs);
         bar->repaint();
         const struct
         {
@@ -332,7 +333,7 @@ private slots:
             // top at that point takes it.
             QTest::mouseClick(m_queue->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                               bar->mapTo(m_queue.get(), centre));
-            QTRY_COMPARE(opened, QString::fromLatin1(b.dialog));
+            QTRY_COMPARE_WITH_TIMEOUT(opened, QString::fromLatin1(b.dialog), testwait::kHangMs);
         }
     }
 };

@@ -24,6 +24,7 @@
 #include <QXmlStreamWriter>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <functional>
 #include <memory>
 
@@ -416,10 +417,12 @@ void TestMapping::editHandOff()
     }
 
     // The edit is reported whatever it ends with.
-    QTRY_VERIFY([&] {
-        QFile log(m_eventLog);
-        return log.open(QIODevice::ReadOnly) && log.readAll().contains("event=11624 value=0");
-    }());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile log(m_eventLog);
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("event=11624 value=0");
+        }(),
+        testwait::kHangMs);
 }
 
 void TestMapping::editApplyToAllIsForwarded()

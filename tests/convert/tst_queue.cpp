@@ -28,6 +28,7 @@
 #include <QWaitCondition>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -187,7 +188,7 @@ void TestQueue::dropTakesAcceptedLocalFiles()
             const QByteArray text = log.readAll();
             return text.contains("11603") && text.count("11602") >= 2 && text.count("11604") >= 2;
         }(),
-        5000);
+        testwait::kHangMs);
 }
 
 void TestQueue::dropOfNothingAcceptedShowsMessageOnce()
@@ -377,7 +378,8 @@ void TestQueue::cancel()
     QVERIFY(!queue->progressDialog()->isVisible());
 
     // The worker finishes the probe under way, delivers nothing more and ends.
-    QTRY_VERIFY_WITH_TIMEOUT((fed = fed || hold->letGo()) && !queue->addFileThread()->isRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((fed = fed || hold->letGo()) && !queue->addFileThread()->isRunning(),
+                             testwait::kHangMs);
     QTest::qWait(50);
     onFailure.dismiss();
     release();

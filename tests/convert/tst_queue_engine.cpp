@@ -116,7 +116,7 @@ void TestQueueEngine::sourceSizeAsItIs()
     make.start("ffmpeg",
                {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=10", "-t", "1",
                 "-c:v", "ffv1", clip});
-    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    QVERIFY(make.waitForFinished(-1) && make.exitCode() == 0);
 
     QueueUnderTest queue(nullptr);
     queue.resize(900, 400);

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <unistd.h>
 
 using namespace queuetest;
@@ -72,9 +73,8 @@ private:
         queue->slotAddItunesItems(files);
         // Bounds that catch a hang, not a pace: a quiet machine probes a 4K
         // file in a fraction of a second.
-        QTRY_COMPARE_WITH_TIMEOUT(queue->barList().size(), before + files.size(),
-                                  60000 + 5000 * files.size());
-        QTRY_VERIFY_WITH_TIMEOUT(!queue->isAdding(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->barList().size(), before + files.size(), testwait::kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue->isAdding(), testwait::kHangMs);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
@@ -124,7 +124,7 @@ private slots:
         QueueUnderTest queue(nullptr);
         queue.resize(900, 600);
         queue.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&queue));
+        QVERIFY(QTest::qWaitForWindowExposed(&queue, testwait::kHangMs));
         // What a first add costs once (the worker, skin pictures, the
         // engine's set-up) is not a row's.
         add(&queue, copies(m_clips.value(clip), 2));

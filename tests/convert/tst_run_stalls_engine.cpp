@@ -12,6 +12,7 @@
 #include "ScrollAreaforBar.h"
 #include "VideoConvertBar.h"
 
+#include "../Waits.h"
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,7 +24,8 @@ using namespace queuetest;
 namespace {
 
 // A flat picture encodes and decodes quickly; the conversions still carry
-// every 720p frame.
+// every 720p frame. One encoder thread: the encoder's pool of threads spins
+// for each frame, which on a busy machine costs many times the encoding.
 bool makeWebm(const QString& path)
 {
     QProcess p;
@@ -49,10 +51,12 @@ bool makeWebm(const QString& path)
              "16",
              "-b:v",
              "1M",
+             "-threads",
+             "1",
              "-c:a",
              "libvorbis",
              path});
-    return p.waitForFinished(300000) && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitCode() == 0;
 }
 
 } // namespace
@@ -102,11 +106,11 @@ void TestRunStalls::startFive(QueueUnderTest& queue)
     queue.resize(900, 400);
     queue.show();
     drop(&queue, copies(QTest::currentTestFunction(), 5));
-    QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), 5, 300000);
+    QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), 5, testwait::kHangMs);
     queue.StartConvert();
     queue.SetConvertState(true);
     for (VideoConvertBar* row : queue.barList())
-        QTRY_COMPARE_WITH_TIMEOUT(row->GetCurrentState(), State_Converting, 300000);
+        QTRY_COMPARE_WITH_TIMEOUT(row->GetCurrentState(), State_Converting, testwait::kHangMs);
 }
 
 void TestRunStalls::cancelWithFiveRunning()
@@ -140,10 +144,10 @@ void TestRunStalls::addTwoDuringRun()
     {
         StallProbe probe;
         drop(&queue, copies("added", 2));
-        QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), 7, 300000);
+        QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), 7, testwait::kHangMs);
         // The added rows' facts and default records come in after.
         for (VideoConvertBar* row : queue.barList())
-            QTRY_VERIFY_WITH_TIMEOUT(row->getTotalTime() > 0, 300000);
+            QTRY_VERIFY_WITH_TIMEOUT(row->getTotalTime() > 0, testwait::kHangMs);
         QTest::qWait(500);
         longest = probe.longestMs();
     }

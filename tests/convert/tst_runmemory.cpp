@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <unistd.h>
 
 using namespace queuetest;
@@ -84,10 +85,10 @@ private slots:
         QueueUnderTest queue(nullptr);
         queue.resize(900, 600);
         queue.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&queue));
+        QVERIFY(QTest::qWaitForWindowExposed(&queue, testwait::kHangMs));
         queue.slotAddItunesItems(files);
-        QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), jobs, 120000);
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isAdding(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), jobs, testwait::kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isAdding(), testwait::kHangMs);
 
         // Each output is counted as its row ends; the resident size is
         // sampled throughout, and its peak up to the tenth output is the
@@ -132,7 +133,7 @@ private slots:
         queue.StartConvert();
         queue.SetConvertState(true);
         // Only catches a hang: a quiet machine takes about a second a job.
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000 + jobs * 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
         sampler.stop();
         const qint64 runMs = timer.elapsed();
         QCOMPARE(done, QString("All tasks completed"));

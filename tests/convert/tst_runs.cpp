@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <algorithm>
 #include <memory>
 
@@ -320,7 +321,7 @@ void TestRuns::twoTasksOfOneFileNeverShareAnOutput()
     QCOMPARE(orvfake::converter("V1")->lengthUs, uint64_t(2000000));
     finish(run.queue->barList().at(0));
     finish(run.queue->barList().at(1));
-    QTRY_COMPARE(run.seen.finishDialogs, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     QCOMPARE(historyPaths(), QStringList({folder + "/same.mp4", folder + "/same1.mp4"}));
 }
 
@@ -397,7 +398,8 @@ void TestRuns::scheduleFiveAtATime()
     QCOMPARE(run.seen.questions, 1);
     QVERIFY(!run.queue->barList().contains(run.rows.at(3)));
     QCOMPARE(converting(), (QList<VideoConvertBar*>{run.rows[4], run.rows[5], run.rows[6], run.rows[1]}));
-    QTRY_VERIFY(!orvfake::calls("Converter_Release(" + removedConverter + ")").empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!orvfake::calls("Converter_Release(" + removedConverter + ")").empty(),
+                             testwait::kHangMs);
 
     // Two files added during the run: the first takes the free slot, the
     // second waits. Their jobs run long, so a stray tick of their own timer
@@ -430,7 +432,7 @@ void TestRuns::scheduleFiveAtATime()
         }
     }
 
-    QTRY_COMPARE(run.finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, testwait::kHangMs);
     QCOMPARE(run.seen.finishDialogs, 1);
     // The main window hears of the end only once the dialog has closed.
     QCOMPARE(run.seen.finishSignalsWhenShown, 0);
@@ -488,7 +490,7 @@ void TestRuns::failuresShowOnTheirRows()
     QCOMPARE(run.rows.at(1)->m_failReason->text(), QString("Not a media file, or damaged"));
 
     finish(run.rows.at(2));
-    QTRY_COMPARE(run.finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, testwait::kHangMs);
     QCOMPARE(run.seen.finishDialogs, 1);
     QCOMPARE(run.seen.finishText, QString("Not every task completed\n2 of 3 conversions failed"));
 
@@ -523,7 +525,7 @@ void TestRuns::unwritableFolderSaysSo()
     orvfake::setJobScript(clip.toStdString(), refused);
     Run run({clip});
     run.start();
-    QTRY_COMPARE(run.seen.finishDialogs, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     QCOMPARE(run.seen.finishText, QString("No task completed\n1 of 1 conversions failed"));
     VideoConvertBar* bar = run.queue->barList().first();
     QCOMPARE(bar->m_failReason->text(), QString("Cannot write to the output folder"));
@@ -550,7 +552,7 @@ void TestRuns::sourceEndingEarlyIsReported()
     QVERIFY(run.rows.at(0)->m_failReason->isVisible());
 
     finish(run.rows.at(1));
-    QTRY_COMPARE(run.seen.finishDialogs, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     // Not a clean run, and not a failure either.
     QCOMPARE(run.seen.finishText, QString("Not every task completed\n1 of 2 sources ended early"));
     // The note stays on its row after the run; the whole file has none.
@@ -587,7 +589,7 @@ void TestRuns::mergeItemEndingEarlyIsReported()
     Run run({truncated, whole});
 
     run.start();
-    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     QCOMPARE(run.seen.finishText, QString("Not every task completed\n1 of 2 sources ended early"));
     QVERIFY(run.rows.at(0)->EndedEarly());
     QVERIFY(!run.rows.at(0)->HasFailed());
@@ -615,7 +617,7 @@ void TestRuns::mergeFollowsTheQueueThroughARemoval()
     QCOMPARE(mergedSources("M1"), QStringList{files.at(0)});
     QVERIFY(orvfake::calls("Converter_").empty());
 
-    QTRY_COMPARE_WITH_TIMEOUT(mergedSources("M1").size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(mergedSources("M1").size(), 2, testwait::kHangMs);
     // The first row goes while the second is merging: the merge stays on
     // the second, and its progress stays on that row.
     run.queue->unselectConvertBar(run.rows.at(0));
@@ -623,10 +625,11 @@ void TestRuns::mergeFollowsTheQueueThroughARemoval()
     QCOMPARE(run.seen.questions, 1);
     QCOMPARE(run.queue->mergeIndex(), 0);
     const float before = run.rows.at(1)->Progress();
-    QTRY_VERIFY_WITH_TIMEOUT(run.rows.at(1)->Progress() > before || mergedSources("M1").size() > 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.rows.at(1)->Progress() > before || mergedSources("M1").size() > 2,
+                             testwait::kHangMs);
 
-    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, 20000);
-    QTRY_COMPARE(run.seen.finishDialogs, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, testwait::kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     // A merge tells the main window first, then shows the dialog.
     QCOMPARE(run.seen.finishSignalsWhenShown, 1);
     QCOMPARE(run.seen.finishText, QString("All tasks completed"));
@@ -659,7 +662,7 @@ void TestRuns::mergeUsesTheMergeSettings()
         QVERIFY(bar->TargetInfo().V_BitRate != "777");
 
     run.start();
-    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     const auto record = orvfake::merger("M1");
     QVERIFY(record);
     QCOMPARE(mergedSources("M1"), files);
@@ -689,7 +692,7 @@ void TestRuns::mergeWithEveryItemFailingSaysSo()
     run.start();
     // Nothing ends inside the start call.
     QVERIFY(run.queue->isConverting());
-    QTRY_COMPARE(run.seen.finishDialogs, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     QCOMPARE(run.finished.count(), 1);
     QCOMPARE(run.seen.finishText, QString("The merge failed: no file could be joined"));
     QVERIFY(!run.queue->isConverting());
@@ -716,7 +719,7 @@ void TestRuns::historyListsOnlyFinishedFiles()
     finish(run.rows.at(1));
     QVERIFY(historyPaths().isEmpty());
     finish(run.rows.at(0));
-    QTRY_COMPARE(run.finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, testwait::kHangMs);
     QCOMPARE(historyPaths(), QStringList{out + "/done.mp4"});
 
     // A cancelled run adds nothing.

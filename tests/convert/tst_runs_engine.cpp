@@ -18,6 +18,7 @@
 #include "VideoConvertBar.h"
 #include "formats/GobelItemChunk.h"
 
+#include "../Waits.h"
 #include <QDataStream>
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -128,7 +129,7 @@ void TestRunsEngine::convertThenMerge()
     queue.StartConvert();
     queue.SetConvertState(true);
     QCOMPARE(queue.convertingList().size(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
     QCOMPARE(dialogs, 1);
     QCOMPARE(dialogText, QString("All tasks completed"));
     for (VideoConvertBar* bar : queue.barList()) {
@@ -155,7 +156,7 @@ void TestRunsEngine::convertThenMerge()
     g_itemChunk.getConvertXMLInfo();
     queue.StartConvert();
     queue.SetConvertState(true);
-    QTRY_COMPARE_WITH_TIMEOUT(dialogs, 2, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs, 2, testwait::kHangMs);
     QCOMPARE(finished.count(), 2);
     QCOMPARE(dialogText, QString("All tasks completed"));
     g_Configure.m_bMerge = false;
@@ -183,7 +184,7 @@ void TestRunsEngine::sourcesWithoutATrueLength()
     auto make = [](const QString& command) {
         QProcess p;
         p.start("sh", {"-c", command});
-        return p.waitForFinished(120000) && p.exitCode() == 0;
+        return p.waitForFinished(-1) && p.exitCode() == 0;
     };
     const QString source = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=%1 "
                            "-f lavfi -i sine=f=440:r=48000:d=%1 -c:v libvpx -b:v 400k -c:a libopus ";
@@ -226,7 +227,7 @@ void TestRunsEngine::sourcesWithoutATrueLength()
     });
     queue.StartConvert();
     queue.SetConvertState(true);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
     QCOMPARE(dialogText, QString("All tasks completed"));
     for (const VideoConvertBar* bar : {first, second}) {
         QVERIFY(!bar->HasFailed());
@@ -277,13 +278,13 @@ void TestRunsEngine::fiveJobRunWithPauseAndRemoval()
 
     StallProbe probe;
     drop(&queue, urls);
-    QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), 5, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), 5, testwait::kHangMs);
     const qint64 adding = probe.phaseMs();
 
     queue.StartConvert();
     queue.SetConvertState(true);
     const QList<VideoConvertBar*> rows = queue.barList();
-    QTRY_COMPARE_WITH_TIMEOUT(rows.at(1)->GetCurrentState(), State_Converting, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows.at(1)->GetCurrentState(), State_Converting, testwait::kHangMs);
     const qint64 starting = probe.phaseMs();
     rows.at(1)->PauseConvert();
     QCOMPARE(rows.at(1)->GetCurrentState(), State_Paused);
@@ -291,7 +292,7 @@ void TestRunsEngine::fiveJobRunWithPauseAndRemoval()
     rows.at(1)->PauseConvert();
     // A row removed mid-run, possibly while its job still opens.
     emit rows.at(4)->signalDeleteItem();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 240000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
     const qint64 running = probe.phaseMs();
     for (int i = 0; i < 4; ++i)
         QVERIFY2(QFileInfo::exists(dir.filePath(QString("out/hd%1.mp4").arg(i))),

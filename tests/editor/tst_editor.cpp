@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <memory>
 
 Q_DECLARE_METATYPE(std::vector<orvfake::Track>)
@@ -238,7 +239,7 @@ void TestEditor::openingForTheEditAction()
     QVERIFY(editor.isOpening());
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(finished.count(), 0);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QVERIFY(!editor.isOpening());
     QVERIFY(!QApplication::overrideCursor());
@@ -263,7 +264,7 @@ void TestEditor::openingForTheEditAction()
     QSignalSpy refusal(&refused, &QVideoEditDlg::openFinished);
     orvfake::clearCalls();
     QVERIFY(refused.OpenVideoFile("/media/missing.mov", 0, 0));
-    QTRY_COMPARE(refusal.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(refusal.count(), 1, testwait::kHangMs);
     QCOMPARE(refusal.at(0).at(0).toBool(), false);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(refused.m_videoPreviewWidget->isHidden());
@@ -288,12 +289,12 @@ void TestEditor::shownWhileOpening()
     orvfake::clearCalls();
     QVERIFY(editor.OpenVideoFile(m_clip, 0, 0));
     editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    QTRY_COMPARE(orvfake::opensWaiting(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor, testwait::kHangMs));
+    QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, testwait::kHangMs);
     QVERIFY(editor.isOpening());
     orvfake::holdOpens(false);
-    QTRY_VERIFY(!editor.m_btnPause->isHidden());
-    QTRY_COMPARE(orvfake::player("P1")->state, orvfake::PlayState::Playing);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.m_btnPause->isHidden(), testwait::kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(orvfake::player("P1")->state, orvfake::PlayState::Playing, testwait::kHangMs);
     const QStringList transport = calls("Player_");
     const int seek = transport.indexOf("Player_Seek(P1, 5000000)");
     QVERIFY2(seek >= 0, qPrintable(transport.join('\n')));
@@ -320,8 +321,8 @@ void TestEditor::inputWhileOpening()
     QSignalSpy accepted(&editor, &QDialog::accepted);
     QVERIFY(editor.OpenVideoFile(m_clip, 0, 0));
     editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    QTRY_COMPARE(orvfake::opensWaiting(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor, testwait::kHangMs));
+    QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, testwait::kHangMs);
     const QEditType tab = editor.editType();
     QTest::mouseClick(editor.m_btnOk, Qt::LeftButton);
     QTest::keyClick(&editor, Qt::Key_Return);

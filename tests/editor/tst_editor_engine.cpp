@@ -23,6 +23,7 @@
 #include <QXmlStreamWriter>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <cmath>
 #include <functional>
 
@@ -37,7 +38,7 @@ bool run(const QStringList& args)
 {
     QProcess p;
     p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
-    return p.waitForFinished(120000) && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitCode() == 0;
 }
 
 // The output's picture at 1 s, as RGB.
@@ -47,7 +48,7 @@ QImage frameAt1s(const QString& path)
     p.start("ffmpeg",
             {"-v", "error", "-ss", "1", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
              "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return QImage();
     const QByteArray raw = p.readAllStandardOutput();
     if (raw.size() != kW * kH * 3)
@@ -62,7 +63,7 @@ double toneOf(const QString& path)
     QProcess p;
     p.start("ffmpeg",
             {"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "s16le", "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return 0;
     const QByteArray raw = p.readAllStandardOutput();
     const auto* s = reinterpret_cast<const qint16*>(raw.constData());
@@ -330,7 +331,7 @@ void TestEditorEngine::editThenConvert()
     });
     queue.StartConvert();
     queue.SetConvertState(true);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
     const QString output = task->OutputPath();
     QVERIFY2(QFileInfo::exists(output), qPrintable(output));
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <memory>
 
 using namespace queuetest;
@@ -152,7 +153,7 @@ void TestEditorQueue::applyToAllReachesEveryTaskDuringRun()
     queue->StartConvert();
     queue->SetConvertState(true);
     // a job opens off the GUI thread, so the task converts shortly after
-    QTRY_COMPARE(queue->barList().at(0)->GetCurrentState(), State_Converting);
+    QTRY_COMPARE_WITH_TIMEOUT(queue->barList().at(0)->GetCurrentState(), State_Converting, testwait::kHangMs);
 
     SubtitleSettings style;
     style.delay = 700;

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <sys/stat.h>
 
 namespace {
@@ -260,13 +261,13 @@ void TestEditorPanels::settingsRefusesUnwritableFolder()
     answer.start(10);
     dlg.pickFolder(chosen);
     if (accepted) {
-        QTRY_COMPARE(dlg.savePath(), chosen);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.savePath(), chosen, testwait::kHangMs);
         QCOMPARE(dlg.m_editPath->text(), chosen);
         // The trial file is gone again.
         QCOMPARE(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
     } else {
-        QTRY_VERIFY(!message.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), testwait::kHangMs);
         QCOMPARE(message,
                  QString("Snapshots cannot be saved in \"%1\": the folder cannot be written to. "
                          "Choose another folder.")

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <memory>
 
 namespace {
@@ -554,7 +555,8 @@ void TestEditorWindow::snapshotSaved()
     QVERIFY(ed);
     ed->m_btnSnapshot->click();
     QMessOpacityDlg* notice = nullptr;
-    QTRY_VERIFY((notice = ed->findChild<QMessOpacityDlg*>()) && notice->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT((notice = ed->findChild<QMessOpacityDlg*>()) && notice->isVisible(),
+                             testwait::kHangMs);
     QCOMPARE(notice->m_labText->text(), QString("Snapshot successfully!"));
     // Over the output preview, the picture the snapshot is of.
     const QRect preview(ed->m_videoPreviewWidget->mapToGlobal(QPoint(0, 0)),

@@ -21,6 +21,7 @@
 
 #include <orvalta.h>
 
+#include "../Waits.h"
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -99,7 +100,7 @@ void TestOpenStalls::initTestCase()
     // file's opening: it is done before the measure.
     PlayerWidget* window = PlayerWidget::GetPlayer();
     window->showInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, testwait::kHangMs));
     QTest::qWait(200);
     window->close();
 }
@@ -112,7 +113,7 @@ void TestOpenStalls::playerOpensFourK()
     WmPing ping(QStringLiteral(LV_WMPING));
     QVERIFY(ping.start());
     m_queue->barList().first()->m_btnPreviewPlay->click();
-    QTRY_VERIFY_WITH_TIMEOUT(view->framesUploaded() > before, 300000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->framesUploaded() > before, testwait::kHangMs);
     QTest::qWait(500);
     const double answer = ping.stop();
     QVERIFY(answer >= 0);
@@ -120,7 +121,7 @@ void TestOpenStalls::playerOpensFourK()
     QVERIFY(window->isVisible());
     QVERIFY(!window->isLoading());
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 300000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), testwait::kHangMs);
     qInfo("4K preview in the player window: longest ping answer %.1f ms (%d pings)", answer, ping.pings());
     figures::report("gui.longest_ping_player_open_4k", answer, "ms", 150);
 }
@@ -168,7 +169,7 @@ void TestOpenStalls::editorOpensFourK()
             if (editor->m_videoPreviewWidget->videoView()->framesUploaded() > 0 && !pictureShown.isValid())
                 pictureShown.start();
             // A hang bound only.
-            const bool gaveUp = since.elapsed() > 300000;
+            const bool gaveUp = since.elapsed() > testwait::kHangMs;
             if (!gaveUp && (!pictureShown.isValid() || pictureShown.elapsed() < 1500))
                 return false;
             pictured = !gaveUp;

@@ -7,6 +7,7 @@
 #include "VideoImageWindow.h"
 #include "editing/SnapshotWriter.h"
 
+#include "../Waits.h"
 #include <QImage>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -86,7 +87,7 @@ void TestOutputShapeEngine::squareStaysSquare()
     SnapshotWriter writer;
     QSignalSpy done(&writer, &SnapshotWriter::finished);
     QCOMPARE(writer.take(editor.player(), dir.path(), "PNG"), SnapshotWriter::Saving);
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(testwait::kHangMs));
     QVERIFY(done.at(0).at(0).toBool());
     const QImage shot(done.at(0).at(1).toString());
     QCOMPARE(shot.size(), frame);

@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include "../Waits.h"
 #include <functional>
 #include <memory>
 
@@ -150,7 +151,7 @@ Watched watch(const std::function<void()>& act, const std::function<bool()>& don
     lastTick = clock.elapsed();
     QElapsedTimer limit;
     limit.start();
-    while (!done() && w.messages.isEmpty() && limit.elapsed() < 20000)
+    while (!done() && w.messages.isEmpty() && limit.elapsed() < testwait::kHangMs)
         QTest::qWait(10);
     return w;
 }
@@ -246,7 +247,7 @@ void TestPanelChoices::watermarkBoxes()
             panel->m_rdImageWater->click();
         } else if (step == "picture") {
             panel->pickImageFile(m_dir.filePath("logo.png"));
-            QTRY_VERIFY(!panel->m_editImage->text().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->m_editImage->text().isEmpty(), testwait::kHangMs);
         }
     }
     QCOMPARE(configuredWatermarks(*editor), configured);

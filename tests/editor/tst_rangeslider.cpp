@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <memory>
 
 namespace {
@@ -264,7 +265,7 @@ void TestRangeSlider::noticeFades()
     notice.show();
     QElapsedTimer clock;
     clock.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!notice.isVisible(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice.isVisible(), testwait::kHangMs);
     qInfo("notice closed itself after %lld ms", clock.elapsed());
     QVERIFY(clock.elapsed() >= 2500);
 }

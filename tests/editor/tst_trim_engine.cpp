@@ -12,6 +12,7 @@
 #include "VideoConvertBar.h"
 #include "VideoInfo.h"
 
+#include "../Waits.h"
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -57,7 +58,7 @@ void TestTrimEngine::trimmedTaskConvertsToTrimmedLength()
     queue.resize(900, 400);
     queue.show();
     drop(&queue, {QUrl::fromLocalFile(clip)});
-    QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(queue.barList().size(), 1, testwait::kHangMs);
     VideoConvertBar* bar = queue.barList().first();
 
     // The editor: 25 % to 75 % on the trim track, Trim, Ok.
@@ -78,7 +79,7 @@ void TestTrimEngine::trimmedTaskConvertsToTrimmedLength()
         editor->m_btnOk->click();
         return true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(bar->getTotalTime() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->getTotalTime() > 0, testwait::kHangMs);
     bar->OnEditVideo();
     QVERIFY2(edited, qPrintable(refused));
     QCOMPARE(bar->getBeginTime(), 5000000ull);
@@ -95,7 +96,7 @@ void TestTrimEngine::trimmedTaskConvertsToTrimmedLength()
     });
     queue.StartConvert();
     queue.SetConvertState(true);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
     QVERIFY(!bar->HasFailed());
     const double seconds = probedDuration(dir.filePath("out/twenty.mp4"));
     qInfo("trimmed output lasts %.3f s", seconds);

@@ -2,6 +2,7 @@
 // that do not use the engine (ffprobe for streams, ffmpeg for pixels).
 #pragma once
 
+#include "../Waits.h"
 #include "orvalta.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ inline bool ffmpeg(const QStringList& args)
 {
     QProcess p;
     p.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 inline QByteArray readAll(const QString& path)
@@ -46,7 +47,7 @@ inline bool writeAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000)
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = testwait::kHangMs)
 {
     QElapsedTimer t;
     t.start();
@@ -73,9 +74,7 @@ inline int convert(const QString& src, const QString& dst, const char* container
     if (begin || length)
         Converter_SetSplitTime(h, begin, length);
     Converter_Start(h);
-    // A bound that catches a hang: the slowest encoders take tens of
-    // seconds for a fixture on a busy machine.
-    const bool done = waitFor([&] { return Converter_IsCompleted(h) == 1; }, 300000);
+    const bool done = waitFor([&] { return Converter_IsCompleted(h) == 1; });
     const int err = done ? Converter_GetError(h) : -2;
     Converter_Release(h);
     return err;
@@ -107,7 +106,7 @@ inline Probe probe(const QString& path)
     QProcess p;
     p.start("ffprobe",
             {"-v", "error", "-count_packets", "-show_format", "-show_streams", "-of", "json", path});
-    p.waitForFinished(300000);
+    p.waitForFinished(-1);
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     return Probe{o.value("format").toObject(), o.value("streams").toArray()};
 }
@@ -145,7 +144,7 @@ inline Picture grab(const QString& path, double t = 0.0)
     p.start("ffmpeg",
             {"-v", "error", "-nostdin", "-ss", QString::number(t), "-i", path, "-frames:v", "1", "-f",
              "rawvideo", "-pix_fmt", "rgb24", "-"});
-    p.waitForFinished(300000);
+    p.waitForFinished(-1);
     pic.rgb = p.readAllStandardOutput();
     if (pic.rgb.size() != pic.w * pic.h * 3)
         pic.w = pic.h = 0;

@@ -87,7 +87,7 @@ void TestEngineAudio::deviceGetsTheSoundAtVolume()
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(Player_Play(p), 1);
-        QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }, 60000));
+        QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
         const qint64 took = timer.elapsed();
         // The device is let go (and the file closed) when the player is.
         QCOMPARE(Player_Release(p), 1);

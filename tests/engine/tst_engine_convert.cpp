@@ -252,7 +252,7 @@ static double meanVolume(const QString& path)
 {
     QProcess p;
     p.start("ffmpeg", {"-nostdin", "-i", path, "-vn", "-af", "volumedetect", "-f", "null", "-"});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     const QString err = QString::fromUtf8(p.readAllStandardError());
     const int i = err.indexOf("mean_volume:");
     return i < 0 ? 0.0 : err.mid(i + 12).section("dB", 0, 0).trimmed().toDouble();

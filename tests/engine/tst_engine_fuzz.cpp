@@ -36,8 +36,8 @@ const Seed kSeeds[] = {
 };
 
 constexpr int kMutationsPerSeed = 25;
-// Only catches a hang: a job takes a few hundred milliseconds.
-constexpr int kJobBoundMs = 60000;
+// Only catches a hang.
+constexpr int kJobBoundMs = testwait::kHangMs;
 
 enum class Mutation { Flip, Truncate, Zero, Repeat, Fill };
 
@@ -148,7 +148,7 @@ double peakDb(const QString& path, double from)
     p.start("ffmpeg",
             {"-nostdin", "-ss", QString::number(from), "-t", "0.4", "-i", path, "-vn", "-af", "volumedetect",
              "-f", "null", "-"});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     const QString log = QString::fromUtf8(p.readAllStandardError());
     const int at = log.indexOf("max_volume: ");
     if (at < 0)

@@ -280,7 +280,7 @@ void TestEngineHostile::boundedTimeline()
         QCOMPARE(Merger_Open(m, u8(dst).constData(), "mp4", c), 1);
         QCOMPARE(Merger_Start(m), 1);
         QCOMPARE(Merger_AddTask(m, u8(media(file)).constData(), 0, 0, c), 1);
-        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }, 120000));
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
         err = Merger_GetError(m);
         if (Merger_Close(m) != 1 && err == 0)
             err = Merger_GetError(m);
@@ -419,7 +419,7 @@ void TestEngineHostile::writeFailureIsWriteError()
     full.rlim_cur = rlim_t(limit);
     setrlimit(RLIMIT_FSIZE, &full);
     Converter_Start(h);
-    const bool done = waitFor([&] { return Converter_IsCompleted(h) == 1; }, 30000);
+    const bool done = waitFor([&] { return Converter_IsCompleted(h) == 1; });
     setrlimit(RLIMIT_FSIZE, &old);
     QVERIFY(done);
     QCOMPARE(Converter_GetError(h), int(ORV_E_WRITE));
@@ -582,7 +582,7 @@ void TestEngineHostile::hostileSubtitleFilesBounded()
         t.start();
         int openError = 0;
         // seconds when quiet, full size included
-        const int err = convertFor(media(k.source), dst, c, 300000, &openError);
+        const int err = convertFor(media(k.source), dst, c, testwait::kHangMs, &openError);
         *seconds = t.elapsed() / 1000.0;
         *peak = peakMiB() - before;
         Config_Release(c);
@@ -648,7 +648,7 @@ void TestEngineHostile::releaseIsPromptAndQuiet()
     QCOMPARE(Converter_Open(h, u8(media("whole.mkv")).constData(), u8(dst).constData(), "mp4", c), 1);
     Config_Release(c);
     QCOMPARE(Converter_Start(h), 1);
-    QVERIFY(waitFor([&] { return Converter_GetConvertTime(h) > 0 || Converter_IsCompleted(h); }, 120000));
+    QVERIFY(waitFor([&] { return Converter_GetConvertTime(h) > 0 || Converter_IsCompleted(h); }));
     QElapsedTimer t;
     t.start();
     QCOMPARE(Converter_Release(h), 1);

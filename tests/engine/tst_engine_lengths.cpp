@@ -31,7 +31,7 @@ bool shell(const QString& command)
 {
     QProcess p;
     p.start("sh", {"-c", command});
-    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Rewrites the first Matroska Duration element (an 8-byte float, in the
@@ -126,7 +126,7 @@ void TestEngineLengths::realLength()
     QCOMPARE(Converter_Open(h, source.constData(), u8(converted).constData(), container.constData(), c), 1);
     QVERIFY2(near(Converter_GetDuration(h) / 1e6, probed), text("duration", Converter_GetDuration(h) / 1e6));
     QCOMPARE(Converter_Start(h), 1);
-    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }, 300000));
+    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
     QCOMPARE(Converter_GetError(h), 0);
     QVERIFY2(near(Converter_GetDuration(h) / 1e6, real),
              text("duration after", Converter_GetDuration(h) / 1e6));
@@ -143,7 +143,7 @@ void TestEngineLengths::realLength()
     const QByteArray clip = u8(fixture("clip.mov"));
     for (const QByteArray& item : {clip, source, clip}) {
         QCOMPARE(Merger_AddTask(m, item.constData(), 0, 0, c), 1);
-        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }, 300000));
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
         QCOMPARE(Merger_GetError(m), 0);
         QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
         if (item == source)

@@ -113,7 +113,7 @@ void TestEngineLifecycle::pauseFreezesAndResumes()
     const QString dst = m_dir.filePath("paused.mp4");
     ConverterHandle h = openLong(dst);
     QCOMPARE(Converter_Start(h), 1);
-    QVERIFY(waitFor([&] { return Converter_GetConvertTime(h) > 0; }, 300000));
+    QVERIFY(waitFor([&] { return Converter_GetConvertTime(h) > 0; }));
     QCOMPARE(Converter_Pause(h), 1);
     QCOMPARE(Converter_Pause(h), 1);
     // Each stage finishes the frame it holds, then stops at the gate; on a
@@ -126,7 +126,7 @@ void TestEngineLifecycle::pauseFreezesAndResumes()
         QThread::msleep(250);
         return Converter_GetConvertTime(h) == t && cpuSeconds() - cpu < 0.02;
     };
-    QVERIFY2(waitFor(quiet, 300000), "the paused job runs on");
+    QVERIFY2(waitFor(quiet), "the paused job runs on");
     // Quiet it stays: a paused job neither progresses nor spends CPU.
     const uint64_t t = Converter_GetConvertTime(h);
     const double cpu = cpuSeconds();
@@ -135,7 +135,7 @@ void TestEngineLifecycle::pauseFreezesAndResumes()
     QVERIFY2(cpuSeconds() - cpu < 0.2, qPrintable(QString::number(cpuSeconds() - cpu)));
     QCOMPARE(Converter_IsCompleted(h), 0);
     QCOMPARE(Converter_Start(h), 1); // resumes the same job
-    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }, 120000));
+    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
     QCOMPARE(Converter_GetError(h), 0);
     Converter_Release(h);
     QVERIFY(qAbs(probe(dst).duration() - 12.0) < 0.1);
@@ -155,7 +155,7 @@ void TestEngineLifecycle::releaseAbortsPromptly()
     const QString dst = m_dir.filePath(QString("released_%1.mp4").arg(paused));
     ConverterHandle h = openLong(dst);
     QCOMPARE(Converter_Start(h), 1);
-    QVERIFY(waitFor([&] { return Converter_GetConvertTime(h) > 0; }, 300000));
+    QVERIFY(waitFor([&] { return Converter_GetConvertTime(h) > 0; }));
     if (paused)
         QCOMPARE(Converter_Pause(h), 1);
     // released from another thread, as the queue's remove thread does; how
@@ -168,7 +168,7 @@ void TestEngineLifecycle::releaseAbortsPromptly()
         Converter_Release(h);
         *released = true;
     });
-    const bool returned = waitFor([&] { return released->load(); }, 30000);
+    const bool returned = waitFor([&] { return released->load(); });
     if (!returned)
         remover.detach(); // a hung release: the verdict below, not a hung test
     else
@@ -177,7 +177,7 @@ void TestEngineLifecycle::releaseAbortsPromptly()
     figures::report("engine.release_time", t.elapsed() / 1000.0, "s", 1.0);
     QVERIFY(!QFile::exists(dst));
     QCOMPARE(Converter_IsCompleted(h), 0); // the handle is gone
-    QVERIFY(waitFor([&] { return threadCount() <= threadsBefore; }, 300000));
+    QVERIFY(waitFor([&] { return threadCount() <= threadsBefore; }));
 }
 
 void TestEngineLifecycle::fiveAtOnce()
@@ -206,16 +206,14 @@ void TestEngineLifecycle::fiveAtOnce()
     for (ConverterHandle h : jobs)
         QCOMPARE(Converter_Start(h), 1);
     // all five progress together: no job waits for another
-    QVERIFY(waitFor(
-        [&] {
-            for (ConverterHandle h : jobs)
-                if (Converter_GetConvertTime(h) == 0 && !Converter_IsCompleted(h))
-                    return false;
-            return true;
-        },
-        60000));
+    QVERIFY(waitFor([&] {
+        for (ConverterHandle h : jobs)
+            if (Converter_GetConvertTime(h) == 0 && !Converter_IsCompleted(h))
+                return false;
+        return true;
+    }));
     for (ConverterHandle h : jobs) {
-        QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }, 120000));
+        QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
         QCOMPARE(Converter_GetError(h), 0);
         Converter_Release(h);
     }

@@ -37,7 +37,7 @@ QVector<qint16> soundOf(const QString& path)
     QProcess p;
     p.start("ffmpeg",
             {"-v", "error", "-nostdin", "-i", path, "-vn", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
-    p.waitForFinished(300000);
+    p.waitForFinished(-1);
     const QByteArray raw = p.readAllStandardOutput();
     QVector<qint16> samples(raw.size() / 2);
     memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
@@ -73,7 +73,7 @@ double pictureStart(const QString& path, Rgb colour)
     p.start("ffmpeg",
             {"-v", "error", "-nostdin", "-i", path, "-an", "-vf", "scale=8:6", "-fps_mode", "passthrough",
              "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-    p.waitForFinished(300000);
+    p.waitForFinished(-1);
     const QByteArray raw = p.readAllStandardOutput();
     const int size = 8 * 6 * 3;
     for (int frame = 0; (frame + 1) * size <= raw.size(); ++frame) {
@@ -163,7 +163,7 @@ void TestEngineMerger::mergesAndNormalises()
     vd.start(
         "ffmpeg",
         {"-nostdin", "-ss", "2.2", "-t", "0.6", "-i", dst, "-vn", "-af", "volumedetect", "-f", "null", "-"});
-    vd.waitForFinished(30000);
+    vd.waitForFinished(-1);
     const QString log = QString::fromUtf8(vd.readAllStandardError());
     QVERIFY2(log.contains("max_volume: -91") || log.contains("max_volume: -inf"), qPrintable(log.right(300)));
 }
@@ -274,7 +274,7 @@ void TestEngineMerger::damagedItems()
     for (int i = 0; i < items.size(); ++i) {
         QCOMPARE(Merger_AddTask(m, u8(m_dir.filePath(items[i])).constData(), 0, 0, c), 1);
         QCOMPARE(Merger_GetConvertedDuration(m), uint64_t(0)); // not yet
-        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }, 300000));
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
         QCOMPARE(Merger_GetError(m), errors[i]);
         const uint64_t length = Merger_GetDuration(m);
         const uint64_t held = Merger_GetConvertedDuration(m);
@@ -350,7 +350,7 @@ void TestEngineMerger::closeMidItemGivesShorterFile()
     QCOMPARE(Merger_Open(m, u8(dst).constData(), "mkv", c), 1);
     QCOMPARE(Merger_Start(m), 1);
     QCOMPARE(Merger_AddTask(m, u8(fixture("long.mp4")).constData(), 0, 0, c), 1);
-    QVERIFY(waitFor([&] { return Merger_GetConvertTime(m) > 500000; }, 120000));
+    QVERIFY(waitFor([&] { return Merger_GetConvertTime(m) > 500000; }));
     QElapsedTimer t;
     t.start();
     QCOMPARE(Merger_Close(m), 1);
@@ -371,7 +371,7 @@ void TestEngineMerger::releaseWithoutCloseDeletes()
     QCOMPARE(Merger_Open(m, u8(dst).constData(), "mp4", c), 1);
     QCOMPARE(Merger_Start(m), 1);
     QCOMPARE(Merger_AddTask(m, u8(fixture("long.mp4")).constData(), 0, 0, c), 1);
-    QVERIFY(waitFor([&] { return Merger_GetConvertTime(m) > 0; }, 120000));
+    QVERIFY(waitFor([&] { return Merger_GetConvertTime(m) > 0; }));
     QElapsedTimer t;
     t.start();
     QCOMPARE(Merger_Release(m), 1);

@@ -241,7 +241,7 @@ void TestEnginePlayer::stepStopAndPlay()
     // the clock runs, and never ahead of real time
     QVERIFY2(mid > 0 && mid <= uint64_t(midWall + 100) * 1000, qPrintable(QString::number(mid)));
     figures::report("player.clock_after_1s", mid / 1000.0, "ms", 700, figures::Better::Higher);
-    QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }, 45000));
+    QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
     const qint64 took = timer.elapsed();
     figures::report("player.play_4s_clip", double(took), "ms", 4500);
     QVERIFY(took >= 3800);
@@ -283,7 +283,7 @@ void TestEnginePlayer::audioOnly()
     const uint64_t running = Player_GetPlayTime(p);
     QVERIFY(running > 0);
     figures::report("player.sound_clock_after_500ms", running / 1000.0, "ms", 300, figures::Better::Higher);
-    QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }, 25000));
+    QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
     figures::report("player.play_2s_sound", double(timer.elapsed()), "ms", 2500);
     QVERIFY(timer.elapsed() >= 1800);
     QCOMPARE(Player_GetPlayTime(p), Player_GetDuration(p));
@@ -447,7 +447,7 @@ void TestEnginePlayer::smallPicturesKeepTheirColours()
                   {"-v", "error", "-nostdin", "-i", src, "-frames:v", "1", "-vf",
                    QString("scale=%1:%2:flags=bicubic").arg(seen.w).arg(seen.h), "-f", "rawvideo", "-pix_fmt",
                    "rgb24", "-"});
-        cli.waitForFinished(30000);
+        cli.waitForFinished(-1);
         const QByteArray want = cli.readAllStandardOutput();
         if (seen.w < 1 || want.size() != seen.w * seen.h * 3)
             return QString("%1x%2 delivered, no reference").arg(seen.w).arg(seen.h);
@@ -550,7 +550,7 @@ void TestEnginePlayer::hiddenEditorCycle()
         cycle();
     figures::report("player.hidden_editor_cycle", timer.elapsed() / 50.0, "ms", 50);
     QCOMPARE(countEntries("/proc/self/fd"), fds);
-    QVERIFY(waitFor([&] { return countEntries("/proc/self/task") == threads; }, 20000));
+    QVERIFY(waitFor([&] { return countEntries("/proc/self/task") == threads; }));
 }
 
 void TestEnginePlayer::hostileFiles()
@@ -564,7 +564,7 @@ void TestEnginePlayer::hostileFiles()
         if (Player_Open(p, u8(path)) == 1) {
             Player_Seek(p, 1000000);
             Player_Play(p);
-            QVERIFY2(waitFor([&] { return Player_IsCompleted(p) == 1; }, 10000), qPrintable(path));
+            QVERIFY2(waitFor([&] { return Player_IsCompleted(p) == 1; }), qPrintable(path));
         } else {
             QCOMPARE(Player_Play(p), 0);
             QCOMPARE(Player_GetDuration(p), uint64_t(0));
@@ -615,7 +615,7 @@ void TestEnginePlayer::stillPicturesKeepTheirText()
              const int before = seen.count();
              Player_Play(p);
              // the picture shown at once, then one played
-             if (!waitFor([&] { return seen.count() >= before + 2; }, 120000))
+             if (!waitFor([&] { return seen.count() >= before + 2; }))
                  return 0;
              return Player_Pause(p);
          }},

@@ -118,7 +118,7 @@ bool TestLayers::ffmpeg(const QStringList& args)
 {
     QProcess p;
     p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 void TestLayers::writeFile(const char* name, const QByteArray& bytes)

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <memory>
 
 // The catalogue panel, its strips and tiles, and the format settings dialog,
@@ -121,7 +122,7 @@ private slots:
         auto window = newWindow();
         window->resize(960, 170);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::kHangMs));
         for (FormatType type : {Format_Devices, Format_Video, Format_WebShare, Format_HD3D, Format_Audio}) {
             window->showWidget(type);
             QCoreApplication::processEvents();
@@ -224,7 +225,7 @@ private slots:
         QCOMPARE(g_itemChunk.imagename, recentIcon);
         again->resize(960, again->height());
         again->show();
-        QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(again.get(), testwait::kHangMs));
         const QList<FormatItem*> shown = again->m_recentWidget->GetListItem();
         QVERIFY(shown.last()->x() < shown.first()->x());
     }
@@ -385,7 +386,7 @@ private slots:
         auto window = newWindow();
         window->resize(500, window->height());
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::kHangMs));
         FormatTypeWidget* strip = window->m_videoWidget;
         QScrollBar* bar = strip->m_scrollArea->horizontalScrollBar();
         QVERIFY(bar->maximum() > 200);
@@ -404,7 +405,7 @@ private slots:
         strip->OnPressRight();
         strip->OnRight();
         // one tick of the strip's timer, then it stops
-        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 30, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 30, testwait::kHangMs);
         QTest::qWait(60);
         QCOMPARE(bar->value(), 30);
     }

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <functional>
 
 namespace {
@@ -141,7 +142,10 @@ void TestHistory::init()
     QVERIFY(m_out->isValid());
 }
 
-void TestHistory::cleanup() { QTRY_VERIFY(!QApplication::activeModalWidget()); }
+void TestHistory::cleanup()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), testwait::kHangMs);
+}
 
 // Categories as "name (count)" in file order without the empty ones, the
 // first chosen with its entries, and an entry the writer added since.
@@ -232,7 +236,7 @@ void TestHistory::deleteOneEntry()
                          + "</Type></history>"));
     HistoryDialog dialog(nullptr);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, testwait::kHangMs));
     QPointer<HistoryBar> last = dialog.historyBars().at(2);
     QVERIFY(last->m_btnClose->isHidden());
     QEvent enter(QEvent::Enter);
@@ -249,7 +253,7 @@ void TestHistory::deleteOneEntry()
     QTest::mouseClick(last->m_btnClose, Qt::LeftButton);
     QVERIFY(last->isHidden());
     QVERIFY(dialog.m_hisBarLayout->indexOf(last) < 0);
-    QTRY_VERIFY(last.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(last.isNull(), testwait::kHangMs);
     QCOMPARE(dialog.historyBars().size(), 2);
     QCOMPARE(typeTexts(dialog), QStringList({"MP4 (2)"}));
     QVERIFY(QFile::exists(clip));
@@ -271,7 +275,7 @@ void TestHistory::deleteOneEntry()
     QVERIFY(dialog.typeBars().first()->IsPress());
     // (opened while the deletes may still be on their way to the file)
     HistoryDialog again(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(again.typeBars().isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(again.typeBars().isEmpty(), testwait::kHangMs);
     QVERIFY(QFile::exists(clip));
 }
 
@@ -426,7 +430,7 @@ void TestHistory::clearAfterQueuedChanges()
     QVERIFY(QFile::exists(m_path));
 
     other.unlock();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), testwait::kHangMs);
     QVERIFY(HistoryFile::waitForLater(60000));
     QVERIFY(!QFile::exists(m_path));
     QVERIFY(!told);
@@ -451,7 +455,7 @@ void TestHistory::entriesQueuedBeforeOpeningArrive()
     QCOMPARE(rowNames(dialog), QStringList({"keep.avi"}));
 
     other.unlock();
-    QTRY_COMPARE_WITH_TIMEOUT(typeTexts(dialog), QStringList({"MP4 (0)", "AVI (2)"}), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(typeTexts(dialog), QStringList({"MP4 (0)", "AVI (2)"}), testwait::kHangMs);
     QVERIFY(dialog.typeBars().at(1)->IsPress());
     QCOMPARE(rowNames(dialog), QStringList({"keep.avi", "keep-late.avi"}));
 }
@@ -563,7 +567,7 @@ void TestHistory::largeHistory()
     {
         HistoryDialog empty(nullptr);
         empty.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&empty));
+        QVERIFY(QTest::qWaitForWindowExposed(&empty, testwait::kHangMs));
     }
     QCoreApplication::processEvents();
     const qint64 before = residentKb();
@@ -582,7 +586,7 @@ void TestHistory::largeHistory()
     timer.start();
     HistoryDialog dialog(nullptr);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, testwait::kHangMs));
     QCoreApplication::processEvents();
     const qint64 ms = timer.elapsed();
     const qint64 grownMb = (residentKb() - before) / 1024;

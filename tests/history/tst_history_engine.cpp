@@ -15,6 +15,7 @@
 #include "ScrollAreaforBar.h"
 #include "history/HistoryFile.h"
 
+#include "../Waits.h"
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,7 +75,7 @@ void TestHistoryEngine::convertThenClearWithFiles()
     const QStringList outputs{out + "/a.mp4", out + "/b.mp4"};
     // What Clear must leave alone while the run goes on, and nothing after.
     QCOMPARE(queue.runOutputs(), QSet<QString>(outputs.begin(), outputs.end()));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
     QVERIFY(queue.runOutputs().isEmpty());
     for (const QString& output : outputs)
         QVERIFY2(QFileInfo(output).isFile(), qPrintable(output));
@@ -83,9 +84,10 @@ void TestHistoryEngine::convertThenClearWithFiles()
     history.setBusyOutputs([&] { return queue.runOutputs(); });
     // The last entry may still be on its way to the file: the window shows
     // it when written.
-    QTRY_COMPARE_WITH_TIMEOUT(history.typeBars().size(), 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(history.typeBars().size(), 1, testwait::kHangMs);
     QCOMPARE(history.typeBars().first()->getType(), QString("MP4"));
-    QTRY_COMPARE_WITH_TIMEOUT(history.typeBars().first()->m_label->text(), QString("MP4 (2)"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(history.typeBars().first()->m_label->text(), QString("MP4 (2)"),
+                              testwait::kHangMs);
     QStringList listed;
     for (HistoryBar* bar : history.historyBars())
         listed << bar->getFilepath();

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <memory>
 
 namespace {
@@ -218,7 +219,7 @@ void TestEnginePlayer::steps()
         else if (verb == "hold" || verb == "free")
             orvfake::holdOpens(verb == "hold");
         else if (verb == "reached")
-            QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, 300000);
+            QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, testwait::kHangMs);
         else if (verb == "settle") {
             QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
             QCoreApplication::processEvents();

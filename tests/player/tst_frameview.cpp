@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include "../Waits.h"
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -75,11 +76,11 @@ void TestFrameView::init()
     m_surface = new VideoImageWindow;
     m_surface->resize(640, 360);
     m_surface->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_surface));
+    QVERIFY(QTest::qWaitForWindowExposed(m_surface, testwait::kHangMs));
     m_surface->setVideoSize(640, 360);
     m_view = m_surface->videoView();
     QVERIFY(m_view->acceptsFrames());
-    QTRY_VERIFY(m_view->context() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->context() != nullptr, testwait::kHangMs);
 }
 
 void TestFrameView::cleanup()
@@ -172,7 +173,7 @@ void TestFrameView::drawsFramesHandedFromAnotherThread()
     std::thread engineThread([&] { delivered = orvfake::deliverFrame(orvfake::label(player)); });
     engineThread.join();
     QVERIFY(delivered);
-    QTRY_COMPARE(m_view->framesUploaded(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->framesUploaded(), 1, testwait::kHangMs);
     QCOMPARE(m_view->frameWidth(), 320u);
     const QColor drawn = centre(m_view);
     QVERIFY2(near(drawn, colour), qPrintable(drawn.name()));

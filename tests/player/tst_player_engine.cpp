@@ -18,6 +18,7 @@
 
 #include <orvalta.h>
 
+#include "../Waits.h"
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
@@ -45,7 +46,7 @@ bool ffmpeg(const QStringList& args, QByteArray* out = nullptr)
 {
     QProcess p;
     p.start("ffmpeg", QStringList{"-v", "error", "-nostdin", "-y"} + args);
-    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return false;
     if (out)
         *out = p.readAllStandardOutput();
@@ -66,7 +67,7 @@ bool engineConvert(const QString& src, const QString& dst)
     if (opened && Converter_Start(job)) {
         QElapsedTimer bound;
         bound.start();
-        while (Converter_IsCompleted(job) != 1 && bound.elapsed() < 300000)
+        while (Converter_IsCompleted(job) != 1 && bound.elapsed() < testwait::kHangMs)
             QTest::qWait(20);
     }
     const bool done = opened && Converter_IsCompleted(job) == 1 && Converter_GetError(job) == 0;
@@ -163,17 +164,18 @@ void TestPlayerEngine::previewFromQueueRowDrawsPicture()
     PlayerWidget* window = PlayerWidget::GetPlayer();
     QVERIFY(window->isVisible());
     QCOMPARE(window->playState(), 1);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, testwait::kHangMs));
     QVideoShowWidget* view = window->m_videoWidget->videoView();
-    QTRY_VERIFY(view->framesUploaded() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(view->framesUploaded() > 0, testwait::kHangMs);
     const QImage grab = view->grabFramebuffer();
     const QColor centre = grab.pixelColor(grab.width() / 2, grab.height() / 2);
     QVERIFY2(nearRed(centre), qPrintable(centre.name()));
     // The time label advances with the clip (a busy machine may show a
     // later second first), and the clip plays to its end.
     const QRegularExpression advanced("^00:0[1-4] / 00:04$");
-    QTRY_VERIFY_WITH_TIMEOUT(advanced.match(window->m_playBtnWidget->m_timeLabel->text()).hasMatch(), 300000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->playState(), 3, 300000);
+    QTRY_VERIFY_WITH_TIMEOUT(advanced.match(window->m_playBtnWidget->m_timeLabel->text()).hasMatch(),
+                             testwait::kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->playState(), 3, testwait::kHangMs);
 }
 
 void TestPlayerEngine::closeDuringPlaybackThenPreviewAgain()
@@ -182,7 +184,7 @@ void TestPlayerEngine::closeDuringPlaybackThenPreviewAgain()
     PlayerWidget* window = PlayerWidget::GetPlayer();
     QVideoShowWidget* view = window->m_videoWidget->videoView();
     const int before = view->framesUploaded();
-    QTRY_VERIFY(view->framesUploaded() > before + 5);
+    QTRY_VERIFY_WITH_TIMEOUT(view->framesUploaded() > before + 5, testwait::kHangMs);
     window->close();
     QVERIFY(!window->isVisible());
     QCOMPARE(window->playState(), 4);
@@ -194,7 +196,7 @@ void TestPlayerEngine::closeDuringPlaybackThenPreviewAgain()
     previewFromRow(m_red);
     QVERIFY(window->isVisible());
     QCOMPARE(window->playState(), 1);
-    QTRY_VERIFY(view->framesHanded() > closedAt + 5);
+    QTRY_VERIFY_WITH_TIMEOUT(view->framesHanded() > closedAt + 5, testwait::kHangMs);
     QVERIFY(window->m_videoWidget->isVisible());
 }
 
@@ -226,7 +228,7 @@ void TestPlayerEngine::unplayableFileSaysSo()
         window->StartPlayVideo(file);
         window->showInFront();
         // The file opens on a worker: its refusal comes once it is done.
-        QTRY_VERIFY2_WITH_TIMEOUT(!window->messageText().isEmpty(), qPrintable(file), 300000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!window->messageText().isEmpty(), qPrintable(file), testwait::kHangMs);
         QVERIFY(window->playState() != 1);
         // Nothing of the clip before goes on playing behind the message.
         QTest::qWait(200);
@@ -266,12 +268,12 @@ void TestPlayerEngine::whileTheFileOpens()
         window->close();
     else
         previewFromRow(action == "red" ? m_red : m_hd);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 300000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), testwait::kHangMs);
     QCOMPARE(window->playState(), state);
     QTest::qWait(300);
     const int handed = view->framesHanded();
     if (pictures) {
-        QTRY_VERIFY_WITH_TIMEOUT(view->framesHanded() > handed, 300000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->framesHanded() > handed, testwait::kHangMs);
         QCOMPARE(window->currentFile(), action == "red" ? m_red : m_hd);
     } else {
         QTest::qWait(500);
@@ -284,7 +286,7 @@ TestPlayerEngine::Playing TestPlayerEngine::playFullHdFor10s()
 {
     previewFromRow(m_hd);
     PlayerWidget* window = PlayerWidget::GetPlayer();
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QTest::qWaitForWindowExposed(window, testwait::kHangMs))
         return {};
     QVideoShowWidget* view = window->m_videoWidget->videoView();
     QTest::qWait(1000);
@@ -352,8 +354,8 @@ void TestPlayerEngine::tinyClipsShowTheirConvertedColour()
     for (VideoImageWindow* surface : {&output, &original}) {
         surface->resize(320, 180);
         surface->show();
-        QVERIFY(QTest::qWaitForWindowExposed(surface));
-        QTRY_VERIFY(surface->videoView()->context() != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(surface, testwait::kHangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(surface->videoView()->context() != nullptr, testwait::kHangMs);
     }
     PlayerHandle p = Player_Create(-1);
     Player_SetVideoFrameHandle(p, VideoImageWindow::VideoFrameLoops, &output);
@@ -362,7 +364,9 @@ void TestPlayerEngine::tinyClipsShowTheirConvertedColour()
     output.setVideoSize(Player_GetVideoWidth(p), Player_GetVideoHeight(p));
     original.setVideoSize(Player_GetVideoWidth(p), Player_GetVideoHeight(p));
     QCOMPARE(Player_ShowVideoFrame(p), 1);
-    QTRY_VERIFY(output.videoView()->framesUploaded() > 0 && original.videoView()->framesUploaded() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(output.videoView()->framesUploaded() > 0
+                                 && original.videoView()->framesUploaded() > 0,
+                             testwait::kHangMs);
     Player_Release(p);
     const QString outputOff = offColour(output.videoView(), want);
     QVERIFY2(outputOff.isEmpty(), qPrintable("output preview: " + outputOff));

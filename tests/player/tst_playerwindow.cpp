@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <functional>
 
 namespace {
@@ -384,7 +385,7 @@ void TestPlayerWindow::fullScreenFollowsWindow()
     m_window->StartPlayVideo("/media/a.mp4");
     settle();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, testwait::kHangMs));
     VideoImageWindow* surface = m_window->m_videoWidget;
 
     m_bar->m_btnFullScreen->click();
@@ -396,7 +397,7 @@ void TestPlayerWindow::fullScreenFollowsWindow()
 
     // A mouse move over the picture brings the bar back.
     QTest::mouseMove(surface, surface->rect().center());
-    QTRY_VERIFY(!m_bar->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bar->isHidden(), testwait::kHangMs);
 
     QTest::keyClick(m_window, Qt::Key_Escape);
     QVERIFY(!m_window->isFullScreen());
@@ -481,30 +482,30 @@ void TestPlayerWindow::opensOnScreenAndInFront()
         m_window->StartPlayVideo(file);
         settle();
         m_window->showInFront();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window, testwait::kHangMs));
         QCOMPARE(m_window->size(), m_window->minimumSize());
         QVERIFY2(available.contains(m_window->frameGeometry()), file);
         QCOMPARE(m_window->geometry().center().x(), available.center().x());
         QVERIFY(qAbs(m_window->geometry().center().y() - available.center().y()) <= 1);
-        QTRY_COMPARE(QApplication::activeWindow(), m_window);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), m_window, testwait::kHangMs);
     }
 
     // A second preview while the window is open but behind another window
     // brings it to the front, and to the keyboard.
     mainWindow.activateWindow();
     mainWindow.raise();
-    QTRY_COMPARE(QApplication::activeWindow(), &mainWindow);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &mainWindow, testwait::kHangMs);
     m_window->StartPlayVideo("/media/a.mp4");
     settle();
     m_window->showInFront();
-    QTRY_COMPARE(QApplication::activeWindow(), m_window);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), m_window, testwait::kHangMs);
     m_window->showMinimized();
-    QTRY_VERIFY(m_window->isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isMinimized(), testwait::kHangMs);
     m_window->StartPlayVideo("/media/b.mp4");
     settle();
     m_window->showInFront();
-    QTRY_VERIFY(!m_window->isMinimized());
-    QTRY_COMPARE(QApplication::activeWindow(), m_window);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isMinimized(), testwait::kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), m_window, testwait::kHangMs);
     m_window->close();
 }
 
@@ -623,7 +624,7 @@ void TestPlayerWindow::whileTheFileOpens()
     m_window->showInFront();
     orvfake::holdOpens(true);
     m_window->StartPlayVideo("/media/a.mp4");
-    QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, 300000);
+    QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, testwait::kHangMs);
     QVERIFY(m_window->isLoading());
     QCOMPARE(m_window->cursor().shape(), Qt::WaitCursor);
     QCOMPARE(m_window->m_videoWidget->cursor().shape(), Qt::WaitCursor);

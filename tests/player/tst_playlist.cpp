@@ -6,6 +6,7 @@
 
 #include <orvalta_fake_control.h>
 
+#include "../Waits.h"
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -181,7 +182,7 @@ void TestPlaylist::deleteFromMenu()
     QCOMPARE(list.currentFile(), currentAfter);
     QVERIFY(!paths(list).contains(target));
     QVERIFY(watch); // still alive while its menu is handled
-    QTRY_VERIFY(!watch);
+    QTRY_VERIFY_WITH_TIMEOUT(!watch, testwait::kHangMs);
     // The menu no longer refers to the deleted row.
     list.menu()->actions().at(2)->trigger(); // "Play"
     QCOMPARE(list.rows().size(), 1);
@@ -199,7 +200,7 @@ void TestPlaylist::closeButtonAndDeleteAll()
     QCOMPARE(stop.count(), 1);
     QCOMPARE(paths(list), QStringList({"/m/b.mp4"}));
     QCOMPARE(list.currentFile(), QString("/m/b.mp4"));
-    QTRY_VERIFY(!first);
+    QTRY_VERIFY_WITH_TIMEOUT(!first, testwait::kHangMs);
 
     list.menu()->actions().at(1)->trigger(); // "Delete ALL"
     QCOMPARE(stop.count(), 2);
@@ -252,7 +253,7 @@ void TestPlaylist::rowReadsFileFacts()
     PlayerVideobar row;
     row.setVideoName("/m/clip one.mp4");
     QCOMPARE(row.fileInfo().m_fileName, QString("clip one.mp4"));
-    QTRY_VERIFY(row.hasFacts());
+    QTRY_VERIFY_WITH_TIMEOUT(row.hasFacts(), testwait::kHangMs);
     const auto calls = orvfake::calls("Info_");
     QVERIFY(std::find(calls.begin(), calls.end(), imageCall.toStdString()) != calls.end());
     QCOMPARE(QString::fromStdString(calls.back()), QString("Info_Release(I1)"));
@@ -294,7 +295,7 @@ void TestPlaylist::rowReadsOffTheGuiThread()
     QVERIFY(!row.hasFacts());
     delete gone; // a row removed before its facts arrive
     hold.release();
-    QTRY_VERIFY(row.hasFacts());
+    QTRY_VERIFY_WITH_TIMEOUT(row.hasFacts(), testwait::kHangMs);
     QCOMPARE(row.m_labTime->text(), QString("01:05"));
     QVERIFY(pool->waitForDone(2000));
     QCOMPARE(orvfake::calls("Info_Open").size(), size_t(2));

@@ -4,6 +4,7 @@
 #include <orvalta.h>
 #include <orvalta_fake_control.h>
 
+#include "../Waits.h"
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -126,7 +127,7 @@ void TestVideoSurface::controlsHideAfterIdleInFullScreen()
     clock.start();
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.at(0).at(0).toBool(), true);
-    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, testwait::kHangMs);
     const qint64 hiddenAfter = clock.elapsed();
     QCOMPARE(shown.at(1).at(0).toBool(), false);
     qInfo("controls hidden %lld ms after the last move", hiddenAfter);

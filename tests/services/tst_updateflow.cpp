@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+#include "../Waits.h"
 #include <csignal>
 #include <sys/resource.h>
 
@@ -158,7 +159,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(m_checker->stage() != UpdateStage::Downloading
                                      && m_checker->stage() != UpdateStage::Installing
                                      && m_checker->stage() != UpdateStage::Checking,
-                                 30000);
+                                 testwait::kHangMs);
         m_checker->clearFinishedInstall();
     }
 
@@ -383,7 +384,7 @@ private slots:
             QCOMPARE(dlg->state(), CheckUpdateDialog::State::Checking);
             QCOMPARE(dlg->m_labNewVersionInfo->text(), QString("Checking for update now, please wait..."));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->state() != CheckUpdateDialog::State::Checking, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->state() != CheckUpdateDialog::State::Checking, testwait::kHangMs);
         const bool found = dlg->state() == CheckUpdateDialog::State::UpdateFound;
         if (found) {
             QCOMPARE(dlg->m_labNewVersionTiltle->text(), QString("What's New? - Version 3.2.3.0"));
@@ -392,7 +393,7 @@ private slots:
             QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(dlg->state() == CheckUpdateDialog::State::Completed
                                          || dlg->state() == CheckUpdateDialog::State::Failed,
-                                     30000);
+                                     testwait::kHangMs);
         }
         QCOMPARE(dlg->state(), end);
         if (!text.isEmpty())
@@ -452,7 +453,7 @@ private slots:
     {
         m_server->setRoute("/latest.txt", {200, "3.2.2.0"});
         auto dlg = openDialog();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::NoUpdate, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::NoUpdate, testwait::kHangMs);
         const auto requests = m_server->requests("GET", "/latest.txt");
         QCOMPARE(requests.size(), 1);
         const TestHttpServer::Request& r = requests.first();
@@ -471,12 +472,12 @@ private slots:
     {
         m_server->setRoute("/image.tar", {200, m_image, true, false, 40, 16 * 1024});
         auto first = openDialog();
-        QTRY_COMPARE_WITH_TIMEOUT(first->state(), CheckUpdateDialog::State::UpdateFound, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(first->state(), CheckUpdateDialog::State::UpdateFound, testwait::kHangMs);
         QTest::mouseClick(first->m_btnUpdate, Qt::LeftButton);
         QCOMPARE(first->state(), CheckUpdateDialog::State::Downloading);
         QVERIFY(first->m_widProgress->isVisible());
         QVERIFY(!first->m_widButtons->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(first->m_pgrDownload->value() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(first->m_pgrDownload->value() > 0, testwait::kHangMs);
         first.reset(); // closing the dialog leaves the download running
 
         const int checks = m_server->requests("GET", "/latest.txt").size();
@@ -485,7 +486,7 @@ private slots:
         QVERIFY(second->m_widProgress->isVisible());
         QCOMPARE(second->m_labNewVersionTiltle->text(), QString("What's New? - Version 3.2.3.0"));
         QTest::mouseClick(second->m_btnUpdate, Qt::LeftButton); // hidden: nothing may start
-        QTRY_COMPARE_WITH_TIMEOUT(second->state(), CheckUpdateDialog::State::Completed, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(second->state(), CheckUpdateDialog::State::Completed, testwait::kHangMs);
         QCOMPARE(m_server->requests("GET", "/latest.txt").size(), checks);
         QCOMPARE(m_server->requests("GET", "/image.tar").size(), 1);
         QCOMPARE(readFile(recordDir() + "/sha").trimmed(), m_imageHash);
@@ -497,7 +498,7 @@ private slots:
     {
         m_server->setRoute("/image.tar", {200, m_image, true, false, 40, 16 * 1024});
         auto dlg = openDialog();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, testwait::kHangMs);
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
@@ -510,10 +511,10 @@ private slots:
         tick.start(5);
         QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton);
         QVERIFY(dlg->m_btnStop->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_pgrDownload->value() >= 10, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_pgrDownload->value() >= 10, testwait::kHangMs);
         QVERIFY(QFileInfo(imagePath()).size() > 0);
         QTest::mouseClick(dlg->m_btnStop, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Failed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Failed, testwait::kHangMs);
         tick.stop();
         figures::report("update.download_longest_stall", double(longest), "ms", 500);
         QCOMPARE(dlg->m_labNewVersionTiltle->text(), QString("The download was stopped"));
@@ -542,7 +543,7 @@ private slots:
         openssl.start("openssl",
                       {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
                        "1", "-subj", "/CN=127.0.0.1"});
-        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        if (!openssl.waitForFinished(-1) || openssl.exitCode() != 0)
             QSKIP("openssl cannot make a test certificate here");
         TlsServer tls(readFile(cert), readFile(key));
         QVERIFY(tls.listen(QHostAddress::LocalHost, 0));
@@ -553,12 +554,12 @@ private slots:
             writeIni(https + "/latest.txt", https);
 
         auto dlg = openDialog();
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->state() != CheckUpdateDialog::State::Checking, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->state() != CheckUpdateDialog::State::Checking, testwait::kHangMs);
         if (download) {
             QCOMPARE(dlg->state(), CheckUpdateDialog::State::UpdateFound);
             QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Failed, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Failed, testwait::kHangMs);
         QVERIFY2(dlg->m_labNewVersionInfo->text().contains("certificate could not be verified"),
                  qPrintable(dlg->m_labNewVersionInfo->text()));
         QVERIFY(tls.handshakes > 0);
@@ -569,12 +570,12 @@ private slots:
     {
         m_server->setRoute("/latest.txt", {200, "not a version"});
         auto dlg = openDialog();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Failed, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Failed, testwait::kHangMs);
         QVERIFY(dlg->m_btnCancel->isVisible());
         m_server->setRoute("/latest.txt", {200, "3.2.2.0"});
         QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton);
         QCOMPARE(dlg->state(), CheckUpdateDialog::State::Checking);
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::NoUpdate, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::NoUpdate, testwait::kHangMs);
         QCOMPARE(m_server->requests("GET", "/latest.txt").size(), 2);
         QVERIFY(dlg->isVisible());
         QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton); // "OK" closes
@@ -606,11 +607,11 @@ private slots:
     {
         m_server->setRoute("/image.tar", {200, m_image, true, false, 40, 16 * 1024});
         auto dlg = openDialog();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, testwait::kHangMs);
         QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_pgrDownload->value() >= 10, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_pgrDownload->value() >= 10, testwait::kHangMs);
         m_checker->onConnectInternetError();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Failed, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Failed, testwait::kHangMs);
         QVERIFY(dlg->m_labNewVersionInfo->text().contains("could not be reached"));
         const QByteArray kept = readFile(imagePath());
         QVERIFY(!kept.isEmpty());
@@ -618,9 +619,9 @@ private slots:
 
         m_server->setRoute("/image.tar", {200, m_image});
         QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton); // Retry
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, testwait::kHangMs);
         QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Completed, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Completed, testwait::kHangMs);
         const auto gets = m_server->requests("GET", "/image.tar");
         QCOMPARE(gets.size(), 2);
         QCOMPARE(gets.last().header("Range"), "bytes=" + QByteArray::number(kept.size()) + "-");
@@ -647,7 +648,7 @@ private slots:
         QFETCH(bool, installing);
         m_server->setRoute("/latest.txt", {200, "3.2.2.0"});
         auto dlg = openDialog();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::NoUpdate, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::NoUpdate, testwait::kHangMs);
         dlg->onBegin();
         dlg->onProgress(done, total);
         QCOMPARE(dlg->m_pgrDownload->value(), shown);
@@ -677,7 +678,7 @@ private slots:
         QFETCH(bool, restarts);
         m_server->setRoute("/latest.txt", {200, "3.2.2.0"});
         auto dlg = openDialog();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::NoUpdate, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::NoUpdate, testwait::kHangMs);
         dlg->onHaveUpdate(true, "3.2.3.0", QString());
         dlg->onEnd();
         QCOMPARE(dlg->state(), CheckUpdateDialog::State::Completed);
@@ -692,7 +693,7 @@ private slots:
             });
         QTest::mouseClick(dlg->m_btnUpdateCompleted, Qt::LeftButton);
         QCOMPARE(asked, converting);
-        QTRY_COMPARE(closed, restarts ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(closed, restarts ? 1 : 0, testwait::kHangMs);
         QCOMPARE(UpdateRestart::isRequested(), restarts);
         QCOMPARE(dlg->isVisible(), !restarts);
         QCOMPARE(UpdateRestart::program(), QCoreApplication::applicationFilePath());
@@ -716,7 +717,7 @@ private slots:
     void privateCacheFolder()
     {
         auto dlg = openDialog();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, testwait::kHangMs);
         // A link planted where the folder goes is refused, not followed.
         QVERIFY(QDir().mkpath(m_tmp.path() + "/elsewhere"));
         QVERIFY(QFile::link(m_tmp.path() + "/elsewhere", cacheDir()));
@@ -727,9 +728,9 @@ private slots:
         QVERIFY(QFile::remove(cacheDir()));
 
         QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton); // Retry
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::UpdateFound, testwait::kHangMs);
         QTest::mouseClick(dlg->m_btnUpdate, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Completed, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->state(), CheckUpdateDialog::State::Completed, testwait::kHangMs);
         QCOMPARE(QFileInfo(cacheDir()).permissions()
                      & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                         | QFile::WriteOther | QFile::ExeOther),

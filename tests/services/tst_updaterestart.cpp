@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <memory>
 
 // The restart after an installed update, from the main window during a
@@ -58,7 +59,7 @@ private slots:
         QFETCH(bool, restart);
         m_window.reset(new MainWindow(nullptr));
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), testwait::kHangMs));
         // One queued file whose job never ends on its own.
         const QString clip = m_tmp.filePath("clip.mov");
         QFile file(clip);
@@ -115,7 +116,7 @@ private slots:
         for (QAction* a : m_window->menu()->actions())
             if (a->text() == "Check for Update")
                 a->trigger();
-        QTRY_COMPARE(m_window->isVisible(), !restart);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->isVisible(), !restart, testwait::kHangMs);
         QTest::qWait(50);
 
         QCOMPARE(questions,

@@ -37,7 +37,7 @@ private:
         p.setProcessChannelMode(output ? QProcess::MergedChannels : QProcess::ForwardedErrorChannel);
         p.setWorkingDirectory(dir);
         p.start(program, args);
-        const bool finished = p.waitForFinished(60000);
+        const bool finished = p.waitForFinished(-1);
         if (output)
             *output = p.readAll();
         if (!finished || p.exitStatus() != QProcess::NormalExit)

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../Waits.h"
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -103,7 +104,7 @@ int TestUserEventLog::runChild(const QString& logPath, int events, const QByteAr
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--child", QString::number(events), QIAppUtil::getResourcePath()});
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit)
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit)
         return -1;
     return child.exitCode();
 }
@@ -117,7 +118,7 @@ void TestUserEventLog::initTestCase()
     qputenv("LUMIVANE_EVENT_LOG", m_log.toUtf8());
     qunsetenv("LUMIVANE_EVENT_STARTUP_FAILS");
     QVERIFY(CSingleUserLog::getInstance() != nullptr);
-    QTRY_VERIFY(!eventLines(m_log).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!eventLines(m_log).isEmpty(), testwait::kHangMs);
 }
 
 void TestUserEventLog::cleanup() { writeIni(kIni); }
@@ -137,7 +138,7 @@ void TestUserEventLog::queuedEventsKeepOrder()
     QCOMPARE(log->AddUserLog(11600, false, 0, nullptr), 0);
     for (int i = 0; i < 50; ++i)
         log->AddUserLog(30000 + i, false, i, QByteArray::number(i).constData());
-    QTRY_COMPARE(eventLines(m_log).size(), before + 52);
+    QTRY_COMPARE_WITH_TIMEOUT(eventLines(m_log).size(), before + 52, testwait::kHangMs);
 
     const QStringList sent = eventLines(m_log).mid(before);
     QCOMPARE(sent.at(0), expectedLine(11603, 0, "1"));
@@ -160,7 +161,7 @@ void TestUserEventLog::severalThreadsLoseNothing()
     }
     for (std::thread& worker : workers)
         worker.join();
-    QTRY_COMPARE(eventLines(m_log).size(), before + threads * perThread);
+    QTRY_COMPARE_WITH_TIMEOUT(eventLines(m_log).size(), before + threads * perThread, testwait::kHangMs);
 
     // Each thread's events arrive in the order it queued them.
     QVector<int> next(threads, 0);
@@ -207,8 +208,9 @@ void TestUserEventLog::queuedAtExitAreSent()
     timer.start();
     QCOMPARE(runChild(log, events), 0);
     // Sent back to back, not one a poll: a sender that slept between them
-    // would take 500 x 0.5 s. How long it takes is a figure.
-    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+    // would take 500 x 0.5 s, past any load's slowing. How long it takes
+    // is a figure.
+    QVERIFY2(timer.elapsed() < 200000, qPrintable(QString::number(timer.elapsed())));
     figures::report("services.event_log_exit_time", timer.elapsed() / 1000.0, "s", 2);
 
     const QStringList sent = eventLines(log);

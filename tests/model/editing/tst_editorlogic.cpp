@@ -5,6 +5,7 @@
 #include "editing/TrimRange.h"
 #include "orvalta_fake_control.h"
 
+#include "../../Waits.h"
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
@@ -262,7 +263,7 @@ void TestEditorLogic::snapshotSaved()
     QCOMPARE(writer.take(player, dir.path() + "/", format, when), SnapshotWriter::Saving);
     // the engine's buffer is back before the save even runs
     QCOMPARE(orvfake::player("P1")->captures, 0);
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(testwait::kHangMs));
     QCOMPARE(done.at(0).at(0).toBool(), true);
     const QString path = done.at(0).at(1).toString();
     QCOMPARE(path, dir.path() + "/02-01-2022 03-04-05.006_kestrova." + format.toLower());
@@ -297,7 +298,7 @@ void TestEditorLogic::snapshotNotTaken()
     const QDateTime when(QDate(2022, 1, 2), QTime(3, 4, 5, 6));
     QVERIFY(QDir(dir.path()).mkdir(SnapshotWriter::fileName(when, "PNG")));
     QCOMPARE(writer.take(player, dir.path(), "PNG", when), SnapshotWriter::Saving);
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(testwait::kHangMs));
     QCOMPARE(done.at(0).at(0).toBool(), false);
     QCOMPARE(orvfake::player("P1")->captures, 0);
 

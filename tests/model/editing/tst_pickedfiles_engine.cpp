@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include "../../Waits.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ bool ffmpeg(const QStringList& args)
 {
     QProcess p;
     p.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QByteArray readAll(const QString& path)
@@ -85,8 +86,8 @@ int convertWith(const QString& clip, const QString& picked, bool subtitles, cons
         Converter_Start(h);
         QElapsedTimer t;
         t.start();
-        // only a hang: the job takes well under a second
-        while (!Converter_IsCompleted(h) && t.elapsed() < 60000)
+        // only a hang
+        while (!Converter_IsCompleted(h) && t.elapsed() < testwait::kHangMs)
             QThread::msleep(20);
         result = Converter_IsCompleted(h) ? Converter_GetError(h) : -2;
     }

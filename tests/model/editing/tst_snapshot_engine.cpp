@@ -2,6 +2,7 @@
 // read back as an image file.
 #include "editing/SnapshotWriter.h"
 
+#include "../../Waits.h"
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -51,7 +52,7 @@ void TestSnapshotEngine::processedPictureSaved()
                 "color=c=red:s=160x120:r=25,drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill,"
                 "drawbox=x=60:y=40:w=40:h=40:color=lime:t=fill",
                 "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-    QVERIFY(make.waitForFinished(60000));
+    QVERIFY(make.waitForFinished(-1));
     QCOMPARE(make.exitCode(), 0);
 
     PlayerHandle player = Player_Create(-1);
@@ -63,7 +64,7 @@ void TestSnapshotEngine::processedPictureSaved()
     SnapshotWriter writer;
     QSignalSpy done(&writer, &SnapshotWriter::finished);
     QCOMPARE(writer.take(player, dir.path(), format), SnapshotWriter::Saving);
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(testwait::kHangMs));
     QVERIFY(done.at(0).at(0).toBool());
     const QImage image(done.at(0).at(1).toString());
     QVERIFY(!image.isNull());

@@ -894,7 +894,7 @@ void TestDataFiles::writerProcessesKeepEveryEntry()
     // with two other processes, take tens of seconds under the sanitizers.
     QVERIFY(HistoryFile::waitForLater(600000));
     for (QProcess* writer : writers) {
-        QVERIFY(writer->waitForFinished(600000));
+        QVERIFY(writer->waitForFinished(-1));
         QCOMPARE(writer->exitCode(), 0);
         delete writer;
     }

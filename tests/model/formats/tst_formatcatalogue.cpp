@@ -222,7 +222,7 @@ private slots:
             writers << writer;
         }
         for (QProcess* writer : writers) {
-            QVERIFY(writer->waitForFinished(60000));
+            QVERIFY(writer->waitForFinished(-1));
             QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
             QCOMPARE(writer->exitCode(), 0);
             delete writer;
