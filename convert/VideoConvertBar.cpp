@@ -536,6 +536,7 @@ void VideoConvertBar::showRun(RunTask::Change change)
         break;
     case Change::Resumed:
         m_btnStopConvert->setBtnImage(resourceImage("/image/newimage/btn_pause_convert.png"));
+        showProgressTexts();
         break;
     case Change::Progress:
         m_convertImage->SetProgress(int(state.percent));
