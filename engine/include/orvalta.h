@@ -81,6 +81,10 @@ ORV_API InfoHandle Info_Create(int reserved);
 ORV_API int Info_Open(InfoHandle h, const char* path);
 ORV_API int Info_Close(InfoHandle h);
 ORV_API int Info_Release(InfoHandle h);
+/* Any thread, never waits: an Info_Open running on h ends within 100 ms,
+ * and any later one at once, both returning 0 (a source read to the end
+ * for its length can take seconds). Release is still needed. */
+ORV_API int Info_CancelOpen(InfoHandle h);
 ORV_API uint64_t Info_GetDuration(InfoHandle h);
 ORV_API const char* Info_GetFormatName(InfoHandle h);
 /* The source picture's own size (square pixels, auto-rotated): odd sides
@@ -208,6 +212,10 @@ ORV_API ConverterHandle Converter_Create(int reserved);
  * O_EXCL. container NULL = guess from dst's extension. */
 ORV_API int Converter_Open(ConverterHandle h, const char* src, const char* dst, const char* container,
                            Config c);
+/* Any thread, never waits: a Converter_Open running on h ends within
+ * 100 ms, and any later one at once, both returning 0 with ORV_E_STATE.
+ * Release is still needed. */
+ORV_API int Converter_CancelOpen(ConverterHandle h);
 ORV_API int Converter_SetSplitTime(ConverterHandle h, uint64_t beginUs, uint64_t lengthUs);
 ORV_API int Converter_Start(ConverterHandle h);
 ORV_API int Converter_Pause(ConverterHandle h);

@@ -16,10 +16,10 @@ extern "C" {
 }
 
 namespace orv {
-int InfoReader::open(const std::string& path)
+int InfoReader::open(const std::string& path, const std::atomic<bool>* stop)
 {
     close();
-    const int err = m_input.open(path);
+    const int err = m_input.open(path, stop);
     if (err) {
         m_input.close();
         return err;

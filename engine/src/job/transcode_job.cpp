@@ -6,6 +6,7 @@
 #include "job/video_stage.h"
 #include "media/decode_loop.h"
 #include "media/decoder.h"
+#include "media/stream_time.h"
 #include "orvalta.h"
 
 #include <algorithm>
@@ -106,6 +107,11 @@ ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t wri
         o.wholeUs = writtenUs;
     o.convertedUs = convertedLength(plan, o.wholeUs, writtenUs);
     return o;
+}
+
+int64_t lengthSoFar(bool toEnd, int64_t lengthUs, int64_t doneUs)
+{
+    return toEnd && lengthUs > 0 ? std::max(lengthUs, doneUs) : lengthUs;
 }
 
 void lowerThreadPriority()
@@ -392,8 +398,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
         [&run] { run.limitUs = kOpenEndUs; });
     auto onFrame = [&](int stream, AVFrame* frame) {
         int64_t t = frameTimeUs(frame, fmt->streams[stream], fileStart);
-        if (t != INT64_MIN)
-            t -= item.beginUs;
+        t = timeDiffUs(t, item.beginUs);
         FramePtr f(av_frame_alloc());
         if (!f)
             return false;

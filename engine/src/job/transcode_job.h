@@ -20,11 +20,6 @@
 
 namespace orv {
 
-// A jump in one stream's timestamps beyond this is a broken time line, not
-// content: it is closed up instead of being filled with repeated pictures
-// or silence (a damaged header can declare frame intervals of years).
-constexpr int64_t kMaxGapUs = 30000000;
-
 struct JobItem
 {
     std::shared_ptr<InputFile> input;
@@ -65,6 +60,10 @@ struct ItemOutcome
     int64_t convertedUs = 0;
 };
 ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs);
+// An item's length while it runs, doneUs of it written: an untrimmed one
+// whose header stated less than it holds is as long as it goes; one that
+// states none stays unknown (0) until it has ended.
+int64_t lengthSoFar(bool toEnd, int64_t lengthUs, int64_t doneUs);
 
 // Lowers the calling thread's priority (nice +5, or $ORVALTA_JOB_NICE);
 // threads it creates inherit it.

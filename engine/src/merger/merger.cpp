@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "media/stream_time.h"
 #include "orvalta.h"
 
 #include <algorithm>
@@ -208,8 +209,9 @@ uint64_t Merger::duration() const
     std::lock_guard<std::mutex> lock(m_mutex);
     // an item that holds more than its header states is as long as it goes;
     // one that states none stays unknown until it has ended
-    const bool grows = m_itemToEnd && !m_itemCompleted && m_itemLength > 0;
-    return grows ? std::max(m_itemLength, m_itemProgress) : m_itemLength;
+    if (m_itemCompleted)
+        return m_itemLength;
+    return lengthUs(lengthSoFar(m_itemToEnd, int64_t(m_itemLength), int64_t(m_itemProgress)));
 }
 
 uint64_t Merger::convertTime() const
