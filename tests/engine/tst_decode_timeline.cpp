@@ -61,41 +61,50 @@ void TestDecodeTimeline::mends_data()
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("ended");
+    QTest::addColumn<int>("dropped"); // ms placed over what came before
     QTest::newRow("in order") << "v0 a0 v40 a10 v80"
                               << "v0 a0 v40 a10 v80"
-                              << "";
+                              << "" << 0;
     QTest::newRow("damaged picture stamp") << "v0 v40 v80 v5080 v120 v160"
                                            << "v0 v40 v80 v120 v120 v160"
-                                           << "";
+                                           << "" << 0;
     QTest::newRow("damaged sound stamp") << "a0 a10 a20 a3020 a30 a40"
                                          << "a0 a10 a20 a30 a30 a40"
-                                         << "";
+                                         << "" << 0;
     QTest::newRow("real gap") << "v0 v40 v2000 v2040 v2080 v2120 v2160"
                               << "v0 v40 v2000 v2040 v2080 v2120 v2160"
-                              << "";
+                              << "" << 0;
     QTest::newRow("jump beyond the bound") << "v0 v40 v40040 v40080 v40120 v40160 v40200"
                                            << "v0 v40 v80 v120 v160 v200 v240"
-                                           << "";
+                                           << "" << 0;
     QTest::newRow("pictures without a time") << "v? v? v?"
                                              << "v0 v40 v80"
-                                             << "";
+                                             << "" << 0;
     // a clock that restarts or steps back is joined on and keeps its gaps;
     // one that jumped by years tells no gap any more
     QTest::newRow("clock restarts") << "v0 v400 v800 v0 v400 a300 a310 a0 a10"
                                     << "v0 v400 v800 v840 v1240 a300 a310 a320 a330"
-                                    << "";
+                                    << "" << 0;
     QTest::newRow("clock jumps, then leaps and steps back")
         << "a0 a10 a90000 a90010 a90700 a90710 a90000 a90010"
         << "a0 a10 a20 a30 a40 a50 a60 a70"
-        << "";
+        << "" << 0;
     QTest::newRow("step back within a frame's overlap") << "a0 a10 a5 a20"
                                                         << "a0 a10 a5 a20"
-                                                        << "";
+                                                        << "" << 0;
+    // a step back short of a broken clock is taken as it is: what it
+    // overlaps is dropped on its way, and counted
+    QTest::newRow("sound steps back 100 ms") << "a0 a10 a20 a30 a40 a50 a60 a70 a80 a90 a0 a10 a20 a30"
+                                             << "a0 a10 a20 a30 a40 a50 a60 a70 a80 a90 a0 a10 a20 a30"
+                                             << "" << 40;
+    QTest::newRow("a picture 200 ms back") << "v0 v40 v80 v120 v160 v0"
+                                           << "v0 v40 v80 v120 v160 v0"
+                                           << "" << 40;
     // each stream's first stamp leaps and too little follows to tell: the
     // leaps are taken as they are at the end, pictures first
     QTest::newRow("the item's end") << "a9990 a10000 a10010 v10040 v10120"
                                     << "v10040 a9990"
-                                    << "va";
+                                    << "va" << 0;
 }
 
 void TestDecodeTimeline::mends()
@@ -103,6 +112,7 @@ void TestDecodeTimeline::mends()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QFETCH(QString, ended);
+    QFETCH(int, dropped);
     DecodeTimeline::Bounds bounds;
     bounds.lengthUs = 10000000;
     bounds.videoEndUs = 10080000;
@@ -125,6 +135,7 @@ void TestDecodeTimeline::mends()
     QCOMPARE(timeline.ended(true), ended.contains('v'));
     QCOMPARE(timeline.ended(false), ended.contains('a'));
     QCOMPARE(timeline.delivered(true) + timeline.delivered(false), qint64(placed.size()));
+    QCOMPARE(timeline.droppedUs(), qint64(dropped) * 1000);
 }
 
 void TestDecodeTimeline::pastTheStatedLength_data()

@@ -1,6 +1,7 @@
 #include "job/decode_timeline.h"
 
 #include "core/log.h"
+#include "job/audio_shaper.h"
 #include "job/transcode_job.h"
 
 #include <algorithm>
@@ -137,15 +138,23 @@ bool DecodeTimeline::place(bool video, FramePtr f, int64_t t, bool ownTime)
 {
     Line& l = line(video);
     bool past = false;
+    const int64_t lineEndUs = l.clock.endUs();
+    int64_t lastsUs = 0;
     if (video) {
-        t = l.clock.place(t, m_bounds.outFrameUs, ownTime);
+        lastsUs = m_bounds.outFrameUs;
+        t = l.clock.place(t, lastsUs, ownTime);
         past = t > m_bounds.videoEndUs;
     } else if (knownTime(t)) {
-        t = l.clock.place(t, av_rescale(f->nb_samples, 1000000, f->sample_rate), ownTime);
+        lastsUs = av_rescale(f->nb_samples, 1000000, f->sample_rate);
+        t = l.clock.place(t, lastsUs, ownTime);
         past = t >= m_bounds.lengthUs;
     } else {
         t = AV_NOPTS_VALUE;
     }
+    // a frame placed over what came before is dropped on its way (sound
+    // overlapping by more than its jitter, a picture behind the last)
+    if (knownTime(t) && lineEndUs - t > (video ? m_bounds.outFrameUs : kAudioJitterUs))
+        l.droppedUs += std::max<int64_t>(0, std::min(lineEndUs, t + lastsUs) - std::max<int64_t>(t, 0));
     if (past || (!m_tail.empty() && t == AV_NOPTS_VALUE))
         return pastLength(video, std::move(f), t);
     ++l.delivered;

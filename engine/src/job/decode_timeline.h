@@ -17,6 +17,7 @@
 #include "media/decoder.h"
 #include "media/time_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -70,6 +71,9 @@ public:
     int64_t delivered(bool video) const { return line(video).delivered; }
     // Whether the streams went on well past the stated length.
     bool overran() const { return m_overran; }
+    // How much of what decoded the time stamps placed over what came
+    // before, so that it is dropped on its way: the longer stream's, µs.
+    int64_t droppedUs() const { return std::max(m_video.droppedUs, m_audio.droppedUs); }
 
 private:
     struct Held
@@ -83,6 +87,7 @@ private:
         std::vector<Held> leapt; // frames from a leap on, until the leap is told
         bool ended = false;
         int64_t delivered = 0;
+        int64_t droppedUs = 0;
     };
 
     Line& line(bool video) { return video ? m_video : m_audio; }
