@@ -34,6 +34,7 @@ private slots:
     void trimStaysExact();
     void scanStops();
     void scanReadsTheProbedFile();
+    void replacedFileIsReadAgain();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -496,6 +497,45 @@ void TestEngineLengths::scanReadsTheProbedFile()
     QVERIFY2(qAbs(Info_GetDuration(info) / 1e6 - 4.0) <= 0.12,
              qPrintable(QString::number(Info_GetDuration(info))));
     Info_Release(info);
+}
+
+// A file replaced by another of the same size and modification time is
+// read again: what `touch` sets back does not tell it from the first.
+void TestEngineLengths::replacedFileIsReadAgain()
+{
+    Packets src;
+    QVERIFY(readPackets(path("base.webm"), src));
+    const ClusterTime asMade = [](int, int, qint64 ms) { return quint64(ms); };
+    const QByteArray whole = liveWebm(src, asMade);
+    src.packets.resize(src.packets.size() / 2);
+    QByteArray half = liveWebm(src, asMade);
+    // an EBML Void element makes up the size
+    const int pad = whole.size() - half.size() - 9;
+    QVERIFY(pad >= 0);
+    half += element(id("\xEC", 1), QByteArray(pad, 0));
+    QCOMPARE(half.size(), whole.size());
+
+    const QString file = path("replaced.webm");
+    const QString other = path("replaced.next");
+    QVERIFY(writeAll(file, whole));
+    QVERIFY(writeAll(other, half));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
+
+    auto length = [&] {
+        InfoHandle info = Info_Create(-1);
+        const bool opened = Info_Open(info, u8(file).constData()) == 1;
+        const double seconds = opened ? Info_GetDuration(info) / 1e6 : -1.0;
+        Info_Release(info);
+        return seconds;
+    };
+    const double before = length();
+    QVERIFY2(qAbs(before - 4.0) <= 0.12, qPrintable(QString::number(before)));
+    QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+    const double after = length();
+    QVERIFY2(after > 0 && after < 3.0, qPrintable(QString::number(after)));
 }
 
 QTEST_GUILESS_MAIN(TestEngineLengths)
