@@ -103,6 +103,8 @@ ORV_API int Converter_Release(ConverterHandle h)
         auto c = converters().take(handleId(h));
         if (!c)
             return 0;
+        // an open under way on another thread ends first
+        c->cancelOpen();
         c->release();
         return 1;
     });

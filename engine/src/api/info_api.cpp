@@ -86,6 +86,8 @@ ORV_API int Info_Release(InfoHandle h)
         auto obj = infos().take(handleId(h));
         if (!obj)
             return 0;
+        // an open under way on another thread ends first
+        obj->cancelled = true;
         std::lock_guard<std::mutex> lock(obj->mutex);
         obj->reader.close();
         return 1;
