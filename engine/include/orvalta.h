@@ -225,8 +225,9 @@ ORV_API uint64_t Converter_GetConvertTime(ConverterHandle h);
 /* Once completed without error: how much of the source the output holds,
  * in microseconds. Equal to Converter_GetDuration unless the source ended
  * early (a damaged or truncated file yields less than it declares): what
- * could be read is converted and this is the length written. An output at
- * most two frames short counts as whole. 0 before completion and after a
+ * could be read is converted and this is the length written, less what
+ * its time stamps placed over what came before (dropped on the way). An
+ * output at most two frames short counts as whole. 0 before completion and after a
  * failure. The duration is the longest the source declares: its
  * container's estimate, its streams' durations and frame counts. */
 ORV_API uint64_t Converter_GetConvertedDuration(ConverterHandle h);
