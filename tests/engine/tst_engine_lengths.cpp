@@ -365,6 +365,11 @@ void TestEngineLengths::realLength()
     const double told = Info_GetDuration(info) / 1e6;
     Info_Release(info);
     QVERIFY2(near(told, probed), text("probed", told));
+    PlayerHandle player = Player_Create(-1);
+    QCOMPARE(Player_Open(player, source.constData()), 1);
+    const double playerTold = Player_GetDuration(player) / 1e6;
+    Player_Release(player);
+    QVERIFY2(near(playerTold, probed), text("the player's duration", playerTold));
 
     // a conversion goes to the end of the streams and is whole
     Config c = Config_Create();
