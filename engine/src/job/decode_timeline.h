@@ -11,7 +11,7 @@
 //     a broken time line, mended by TimeLine (media/time_line.h).
 // It also decides where the item ends: a header that stated less than the
 // source holds told from a stream's padding past the stated length (see
-// Bounds::mayOverrun and endsHere).
+// Bounds::mayOverrun and padding).
 #pragma once
 
 #include "media/decoder.h"
