@@ -34,12 +34,14 @@ void AddFileThread::setWork(const AddBatch& batch, uint32_t thumbnailWidth, uint
     // Cleared here, before start(), so that a stop requested between start()
     // and the first instruction of run() is not lost.
     m_bStop = false;
+    m_probeCancel.reset();
 }
 
 void AddFileThread::requestStop()
 {
     QMutexLocker locker(&m_pauseLock);
     m_bStop = true;
+    m_probeCancel.cancel();
     m_pauseWake.wakeAll();
 }
 
@@ -51,7 +53,8 @@ void AddFileThread::run()
             return;
         const QString file = m_batch.file(i);
         logAddedFile(file);
-        const SourceFacts facts = SourceProbe::probe(file, m_thumbnailWidth, m_thumbnailHeight);
+        const SourceFacts facts =
+            SourceProbe::probe(file, m_thumbnailWidth, m_thumbnailHeight, &m_probeCancel);
         const TaskFormat& format = m_batch.format();
         if (m_bStop)
             return;

@@ -48,6 +48,7 @@ protected:
 private:
     AddBatch m_batch;
     std::atomic<bool> m_bStop{false};
+    SourceProbe::Cancel m_probeCancel; // a stop ends the probe under way
     uint32_t m_thumbnailWidth = 0;
     uint32_t m_thumbnailHeight = 0;
     static std::atomic<int> s_pauseMs; // one file a second

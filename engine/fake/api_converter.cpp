@@ -49,7 +49,7 @@ ORV_API int Converter_Open(ConverterHandle h, const char* src, const char* dst, 
 {
     Call call(__func__, h, src, dst, container, c);
     return call.on<ConverterObj>(h, 0, [&](ConverterObj& job) {
-        if (job.state != JobState::Created)
+        if (job.state != JobState::Created || job.cancelled)
             return fail(job, ORV_E_STATE);
         job.record.src = src ? src : "";
         job.record.dst = dst ? dst : "";
@@ -164,6 +164,15 @@ ORV_API uint64_t Converter_GetConvertedDuration(ConverterHandle h)
         if (job.script.endsEarlyUs < 0)
             return duration;
         return std::min(duration, uint64_t(job.script.endsEarlyUs));
+    });
+}
+
+ORV_API int Converter_CancelOpen(ConverterHandle h)
+{
+    Call call(__func__, h);
+    return call.on<ConverterObj>(h, 0, [](ConverterObj& job) {
+        job.cancelled = true;
+        return 1;
     });
 }
 

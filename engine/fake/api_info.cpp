@@ -65,7 +65,7 @@ ORV_API int Info_Open(InfoHandle h, const char* path)
         info.media.reset();
         info.picture.clear();
         const MediaFacts* media = mediaFor(path);
-        if (!media)
+        if (!media || info.cancelled)
             return 0;
         info.media = *media;
         select(info, -1);
@@ -79,6 +79,15 @@ ORV_API int Info_Close(InfoHandle h)
     return call.on<InfoObj>(h, 0, [](InfoObj& info) {
         info.media.reset();
         info.picture.clear();
+        return 1;
+    });
+}
+
+ORV_API int Info_CancelOpen(InfoHandle h)
+{
+    Call call(__func__, h);
+    return call.on<InfoObj>(h, 0, [](InfoObj& info) {
+        info.cancelled = true;
         return 1;
     });
 }

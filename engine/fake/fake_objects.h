@@ -18,6 +18,7 @@ struct InfoObj : Object
     Program view; // streams of the selected program (all of them for -1)
     int program = -1, audio = -1, subtitle = -1;
     PictureBlock picture;
+    bool cancelled = false; // Info_CancelOpen: later opens fail
 };
 
 // A job's scripted course: one step per poll while running.
@@ -55,6 +56,7 @@ struct ConverterObj : Object
     JobScript script;
     ScriptedRun run;
     bool ownsFile = false;
+    bool cancelled = false; // Converter_CancelOpen: later opens fail
 };
 
 struct MergerObj : Object

@@ -81,6 +81,10 @@ ORV_API InfoHandle Info_Create(int reserved);
 ORV_API int Info_Open(InfoHandle h, const char* path);
 ORV_API int Info_Close(InfoHandle h);
 ORV_API int Info_Release(InfoHandle h);
+/* Any thread, never waits: an Info_Open running on h ends within 100 ms,
+ * and any later one at once, both returning 0 (a source read to the end
+ * for its length can take seconds). Release is still needed. */
+ORV_API int Info_CancelOpen(InfoHandle h);
 ORV_API uint64_t Info_GetDuration(InfoHandle h);
 ORV_API const char* Info_GetFormatName(InfoHandle h);
 /* The source picture's own size (square pixels, auto-rotated): odd sides
@@ -208,6 +212,10 @@ ORV_API ConverterHandle Converter_Create(int reserved);
  * O_EXCL. container NULL = guess from dst's extension. */
 ORV_API int Converter_Open(ConverterHandle h, const char* src, const char* dst, const char* container,
                            Config c);
+/* Any thread, never waits: a Converter_Open running on h ends within
+ * 100 ms, and any later one at once, both returning 0 with ORV_E_STATE.
+ * Release is still needed. */
+ORV_API int Converter_CancelOpen(ConverterHandle h);
 ORV_API int Converter_SetSplitTime(ConverterHandle h, uint64_t beginUs, uint64_t lengthUs);
 ORV_API int Converter_Start(ConverterHandle h);
 ORV_API int Converter_Pause(ConverterHandle h);
@@ -217,8 +225,9 @@ ORV_API uint64_t Converter_GetConvertTime(ConverterHandle h);
 /* Once completed without error: how much of the source the output holds,
  * in microseconds. Equal to Converter_GetDuration unless the source ended
  * early (a damaged or truncated file yields less than it declares): what
- * could be read is converted and this is the length written. An output at
- * most two frames short counts as whole. 0 before completion and after a
+ * could be read is converted and this is the length written, less what
+ * its time stamps placed over what came before (dropped on the way). An
+ * output at most two frames short counts as whole. 0 before completion and after a
  * failure. The duration is the longest the source declares: its
  * container's estimate, its streams' durations and frame counts. */
 ORV_API uint64_t Converter_GetConvertedDuration(ConverterHandle h);

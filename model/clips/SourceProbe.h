@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 
 struct SourceFacts
 {
@@ -44,12 +45,34 @@ Q_DECLARE_METATYPE(SourceFacts)
 
 namespace SourceProbe {
 
+// Ends a probe under way from another thread (the add's Stop, the window's
+// close): the engine's open returns within 100 ms, where a source read to
+// its end for its length would take seconds.
+class Cancel
+{
+public:
+    // Any thread; the probe under way and every later one fail at once.
+    void cancel();
+    // Before the next probes (only while none runs).
+    void reset();
+
+    // The probe's own: the engine reader it runs on, or null.
+    void attach(void* info);
+
+private:
+    std::mutex m_mutex;
+    void* m_info = nullptr;
+    bool m_cancelled = false;
+};
+
 // Opens the file with an engine reader, reads its facts and a thumbnail
 // (a third into the file when it can seek, else at 10 s) and releases it.
 // With a thumbnail size, the engine makes the picture at that size, so no
 // source-sized copy of it is ever held; without one it comes at the
 // source's size.
-SourceFacts probe(const QString& path, uint32_t thumbnailWidth = 0, uint32_t thumbnailHeight = 0);
+// `cancel`, when given, ends it early (its facts then say it failed).
+SourceFacts probe(const QString& path, uint32_t thumbnailWidth = 0, uint32_t thumbnailHeight = 0,
+                  Cancel* cancel = nullptr);
 
 // Checks an engine thumbnail block (a 54-byte bitmap header, then 32-bit
 // pixels) against the picture size the reader reported and copies its

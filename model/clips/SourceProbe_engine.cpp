@@ -30,7 +30,29 @@ bool mayNotRead(const QString& path)
 
 namespace SourceProbe {
 
-SourceFacts probe(const QString& path, uint32_t thumbnailWidth, uint32_t thumbnailHeight)
+void Cancel::cancel()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled = true;
+    if (m_info)
+        Info_CancelOpen(static_cast<InfoHandle>(m_info));
+}
+
+void Cancel::reset()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled = false;
+}
+
+void Cancel::attach(void* info)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_info = info;
+    if (info && m_cancelled)
+        Info_CancelOpen(static_cast<InfoHandle>(info));
+}
+
+SourceFacts probe(const QString& path, uint32_t thumbnailWidth, uint32_t thumbnailHeight, Cancel* cancel)
 {
     SourceFacts facts;
     facts.path = path;
@@ -42,6 +64,8 @@ SourceFacts probe(const QString& path, uint32_t thumbnailWidth, uint32_t thumbna
     facts.name = unixPath.mid(unixPath.lastIndexOf(QLatin1Char('/')) + 1);
 
     InfoHandle info = Info_Create(-1);
+    if (cancel)
+        cancel->attach(info);
     const QByteArray utf8Path = path.toUtf8();
     // The getters of a reader that did not open give 0; the result only
     // decides whether the row says that the file could not be read.
@@ -83,6 +107,8 @@ SourceFacts probe(const QString& path, uint32_t thumbnailWidth, uint32_t thumbna
         facts.subtitleCount = Info_GetSubtlCount(info);
     }
 
+    if (cancel)
+        cancel->attach(nullptr);
     Info_Close(info);
     Info_Release(info);
     return facts;

@@ -31,7 +31,8 @@ void ConvertJob::waitForOpens() { Opener::waitForHandBacks(); }
 
 void ConvertJob::openNow(Opening& job)
 {
-    job.converter = Converter_Create(-1);
+    if (!job.converter)
+        job.converter = Converter_Create(-1);
     if (!job.converter)
         return;
     job.opened = Converter_Open(job.converter, job.source.constData(), job.target.constData(),
@@ -63,10 +64,11 @@ void ConvertJob::release(Opening& job)
 ConvertJob::~ConvertJob()
 {
     if (m_pending) {
-        // Rare (a job dropped while it opens): the open is short, and its
-        // converter must not outlive the job unreleased.
+        // Rare (a job dropped while it opens): the open is cancelled, so it
+        // ends soon, and its converter must not outlive the job unreleased.
         const std::shared_ptr<Opening> job = std::move(m_pending);
         job->owner = nullptr;
+        Converter_CancelOpen(job->converter);
         waitForOpens();
         release(*job);
     }
@@ -87,6 +89,9 @@ void ConvertJob::open(const ConvertTask& task, const QString& output, std::funct
     job->begin = task.beginUs();
     job->length = task.lengthUs();
     job->owner = this;
+    // Made here, so that a removal can end its open at once (a source read
+    // to its end for its length takes seconds).
+    job->converter = Converter_Create(-1);
     m_pending = job;
     m_opened = std::move(opened);
 
@@ -128,8 +133,10 @@ void ConvertJob::delivered(const std::shared_ptr<Opening>& job)
 
 void ConvertJob::abandonOpen()
 {
-    if (m_pending)
+    if (m_pending) {
         m_pending->owner = nullptr;
+        Converter_CancelOpen(m_pending->converter);
+    }
     // The open's own delivery releases it once it has returned.
     m_pending.reset();
     m_opened = nullptr;

@@ -11,8 +11,8 @@ using orv::FramePtr;
 
 namespace {
 
-// Frames as "v<ms>" (a picture), "a<ms>" (10 ms of sound) or "v?" (a
-// picture without a time), taken in order, then the end.
+// Frames as "v<ms>" (a picture), "a<ms>" (10 ms of silence), "A<ms>"
+// (10 ms of a tone), "v?" or "a?" (no time), taken in order, then the end.
 bool feed(DecodeTimeline& timeline, const QString& in)
 {
     for (const QString& token : in.split(' ')) {
@@ -23,6 +23,15 @@ bool feed(DecodeTimeline& timeline, const QString& in)
         if (!video) {
             f->sample_rate = 48000;
             f->nb_samples = 480;
+        }
+        if (token.startsWith('A')) {
+            f->format = AV_SAMPLE_FMT_FLT;
+            av_channel_layout_default(&f->ch_layout, 1);
+            if (av_frame_get_buffer(f.get(), 0) < 0)
+                return false;
+            float* s = reinterpret_cast<float*>(f->data[0]);
+            for (int i = 0; i < f->nb_samples; ++i)
+                s[i] = (i % 48) < 24 ? 0.5f : -0.5f;
         }
         const int64_t t = token.mid(1) == "?" ? INT64_MIN : token.mid(1).toLongLong() * 1000;
         if (!timeline.take(video, std::move(f), t))
@@ -52,29 +61,50 @@ void TestDecodeTimeline::mends_data()
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("ended");
+    QTest::addColumn<int>("dropped"); // ms placed over what came before
     QTest::newRow("in order") << "v0 a0 v40 a10 v80"
                               << "v0 a0 v40 a10 v80"
-                              << "";
+                              << "" << 0;
     QTest::newRow("damaged picture stamp") << "v0 v40 v80 v5080 v120 v160"
                                            << "v0 v40 v80 v120 v120 v160"
-                                           << "";
+                                           << "" << 0;
     QTest::newRow("damaged sound stamp") << "a0 a10 a20 a3020 a30 a40"
                                          << "a0 a10 a20 a30 a30 a40"
-                                         << "";
+                                         << "" << 0;
     QTest::newRow("real gap") << "v0 v40 v2000 v2040 v2080 v2120 v2160"
                               << "v0 v40 v2000 v2040 v2080 v2120 v2160"
-                              << "";
+                              << "" << 0;
     QTest::newRow("jump beyond the bound") << "v0 v40 v40040 v40080 v40120 v40160 v40200"
                                            << "v0 v40 v80 v120 v160 v200 v240"
-                                           << "";
+                                           << "" << 0;
     QTest::newRow("pictures without a time") << "v? v? v?"
                                              << "v0 v40 v80"
-                                             << "";
+                                             << "" << 0;
+    // a clock that restarts or steps back is joined on and keeps its gaps;
+    // one that jumped by years tells no gap any more
+    QTest::newRow("clock restarts") << "v0 v400 v800 v0 v400 a300 a310 a0 a10"
+                                    << "v0 v400 v800 v840 v1240 a300 a310 a320 a330"
+                                    << "" << 0;
+    QTest::newRow("clock jumps, then leaps and steps back")
+        << "a0 a10 a90000 a90010 a90700 a90710 a90000 a90010"
+        << "a0 a10 a20 a30 a40 a50 a60 a70"
+        << "" << 0;
+    QTest::newRow("step back within a frame's overlap") << "a0 a10 a5 a20"
+                                                        << "a0 a10 a5 a20"
+                                                        << "" << 0;
+    // a step back short of a broken clock is taken as it is: what it
+    // overlaps is dropped on its way, and counted
+    QTest::newRow("sound steps back 100 ms") << "a0 a10 a20 a30 a40 a50 a60 a70 a80 a90 a0 a10 a20 a30"
+                                             << "a0 a10 a20 a30 a40 a50 a60 a70 a80 a90 a0 a10 a20 a30"
+                                             << "" << 40;
+    QTest::newRow("a picture 200 ms back") << "v0 v40 v80 v120 v160 v0"
+                                           << "v0 v40 v80 v120 v160 v0"
+                                           << "" << 40;
     // each stream's first stamp leaps and too little follows to tell: the
     // leaps are taken as they are at the end, pictures first
     QTest::newRow("the item's end") << "a9990 a10000 a10010 v10040 v10120"
                                     << "v10040 a9990"
-                                    << "va";
+                                    << "va" << 0;
 }
 
 void TestDecodeTimeline::mends()
@@ -82,6 +112,7 @@ void TestDecodeTimeline::mends()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QFETCH(QString, ended);
+    QFETCH(int, dropped);
     DecodeTimeline::Bounds bounds;
     bounds.lengthUs = 10000000;
     bounds.videoEndUs = 10080000;
@@ -91,10 +122,20 @@ void TestDecodeTimeline::mends()
         return true;
     });
     QVERIFY(feed(timeline, in));
-    QCOMPARE(placed.join(' '), out);
+    // pictures and sound in order of arrival within each stream
+    auto only = [](const QString& list, QChar kind) {
+        QStringList kept;
+        for (const QString& token : list.split(' '))
+            if (token.startsWith(kind))
+                kept << token;
+        return kept.join(' ');
+    };
+    QCOMPARE(only(placed.join(' '), 'v'), only(out, 'v'));
+    QCOMPARE(only(placed.join(' '), 'a'), only(out, 'a'));
     QCOMPARE(timeline.ended(true), ended.contains('v'));
     QCOMPARE(timeline.ended(false), ended.contains('a'));
     QCOMPARE(timeline.delivered(true) + timeline.delivered(false), qint64(placed.size()));
+    QCOMPARE(timeline.droppedUs(), qint64(dropped) * 1000);
 }
 
 void TestDecodeTimeline::pastTheStatedLength_data()
@@ -105,12 +146,18 @@ void TestDecodeTimeline::pastTheStatedLength_data()
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
     QTest::addColumn<bool>("overran");
-    QTest::newRow("padding is dropped") << true << "v0 a0 v40 a50 v80 a100 a110 v120 v160 v200"
-                                        << "v0 a0 v40 a50 v80 v120 v160" << false;
-    QTest::newRow("sound well past") << true << "v0 a0 v40 a100 v200 a200 v240 a500"
-                                     << "v0 a0 v40 a100 v200 a200 v240 a500" << true;
-    QTest::newRow("more pictures than padding") << true << "v0 v40 v200 v240 v280 v320 v360"
-                                                << "v0 v40 v200 v240 v280 v320 v360" << true;
+    // Padding is what the codec's own frame explains: one picture past the
+    // picture bound, one sound frame, silence up to 300 ms.
+    QTest::newRow("padding is dropped") << true << "v0 A0 v40 A50 v80 A100 a110 a120 v120 v160 v200"
+                                        << "v0 A0 v40 A50 v80 v120 v160" << false;
+    QTest::newRow("silence well past") << true << "v0 A0 v40 a100 a200 a500"
+                                       << "v0 A0 v40 a100 a200 a500" << true;
+    QTest::newRow("a second picture") << true << "v0 v40 v200 v240"
+                                      << "v0 v40 v200 v240" << true;
+    QTest::newRow("a second sound frame") << true << "A0 A90 A100 A110"
+                                          << "A0 A90 A100 A110" << true;
+    QTest::newRow("sound of no time past") << true << "A0 A100 A? A?"
+                                           << "A0 A100 A? A?" << true;
     QTest::newRow("a trim ends") << false << "v0 a0 a100 v200 a500"
                                  << "v0 a0" << false;
 }
@@ -130,7 +177,9 @@ void TestDecodeTimeline::pastTheStatedLength()
     DecodeTimeline timeline(
         bounds,
         [&](bool video, FramePtr f) {
-            placed << QString("%1%2").arg(video ? 'v' : 'a').arg(f->pts / 1000);
+            const QChar kind = video ? 'v' : orv::soundIsSilent(f.get()) ? 'a' : 'A';
+            placed << (f->pts == AV_NOPTS_VALUE ? QString("%1?").arg(kind)
+                                                : QString("%1%2").arg(kind).arg(f->pts / 1000));
             return true;
         },
         [&] { ++calls; });

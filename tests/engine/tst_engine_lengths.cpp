@@ -1,11 +1,25 @@
 // Sources whose header tells no length, or a wrong one: a stream written as
 // it arrived (no duration, no index), VBR sound whose length is guessed
-// from its first frames' bit rate, and a header that states less than the
-// file holds. Each is probed at its real length, converts and merges to the
-// end of its streams, and is reported whole.
+// from its first frames' bit rate, a header that states less than the file
+// holds, and time stamps that restart, step back or leap to the ends of
+// their range. Each converts and merges to the end of its streams, and is
+// reported whole. The read for a length stops when asked to, and reads the
+// file that was probed.
 #include "engine_test_util.h"
 
 #include <QDataStream>
+#include <QMutex>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 using namespace etest;
 
@@ -18,6 +32,9 @@ private slots:
     void realLength_data();
     void realLength();
     void trimStaysExact();
+    void scanStops();
+    void scanReadsTheProbedFile();
+    void replacedFileIsReadAgain();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -61,6 +78,199 @@ QString vbrSound(bool loudStart, const QString& codec)
         .arg((loudStart ? loud : quiet).arg(4), (loudStart ? quiet : loud).arg(26), codec);
 }
 
+// ---- Matroska written by hand, its cluster times chosen freely ----------
+
+// EBML: an element with an 8-byte size, unsigned and float values.
+QByteArray element(const QByteArray& id, const QByteArray& payload)
+{
+    QByteArray size(8, 0);
+    quint64 n = quint64(payload.size());
+    for (int i = 7; i >= 1; --i, n >>= 8)
+        size[i] = char(n & 0xff);
+    size[0] = 0x01;
+    return id + size + payload;
+}
+
+QByteArray uintValue(quint64 v)
+{
+    QByteArray b(8, 0);
+    for (int i = 7; i >= 0; --i, v >>= 8)
+        b[i] = char(v & 0xff);
+    return b;
+}
+
+QByteArray floatValue(double v)
+{
+    QByteArray b;
+    QDataStream out(&b, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out << v;
+    return b;
+}
+
+QByteArray id(const char* bytes, int n) { return QByteArray(bytes, n); }
+
+struct Packet
+{
+    int track = 0; // 1 picture, 2 sound
+    qint64 ms = 0;
+    bool key = false;
+    QByteArray data;
+};
+
+// The packets of a VP8/Opus WebM, times from 0 in ms, and what its track
+// headers need.
+struct Packets
+{
+    int width = 0, height = 0, channels = 0, rate = 0;
+    QByteArray opusHead;
+    QVector<Packet> packets;
+};
+
+bool readPackets(const QString& file, Packets& out)
+{
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, file.toUtf8().constData(), nullptr, nullptr) < 0)
+        return false;
+    bool ok = avformat_find_stream_info(fmt, nullptr) >= 0;
+    qint64 first = std::numeric_limits<qint64>::max();
+    AVPacket* pkt = av_packet_alloc();
+    while (ok && pkt && av_read_frame(fmt, pkt) >= 0) {
+        const AVStream* st = fmt->streams[pkt->stream_index];
+        const bool video = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (video) {
+            out.width = st->codecpar->width;
+            out.height = st->codecpar->height;
+        } else {
+            out.channels = st->codecpar->ch_layout.nb_channels;
+            out.rate = st->codecpar->sample_rate;
+            out.opusHead = QByteArray(reinterpret_cast<const char*>(st->codecpar->extradata),
+                                      st->codecpar->extradata_size);
+        }
+        const qint64 ms = av_rescale_q(pkt->pts, st->time_base, AVRational{1, 1000});
+        first = std::min(first, ms);
+        out.packets.append(Packet{video ? 1 : 2, ms, (pkt->flags & AV_PKT_FLAG_KEY) != 0,
+                                  QByteArray(reinterpret_cast<const char*>(pkt->data), pkt->size)});
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&fmt);
+    for (Packet& p : out.packets)
+        p.ms -= first;
+    return ok && !out.packets.isEmpty() && !out.opusHead.isEmpty();
+}
+
+// How a cluster's time is stamped: cluster k of n, which begins at ms.
+using ClusterTime = std::function<quint64(int k, int n, qint64 ms)>;
+
+// A live WebM (no duration, no index) of `src`, a cluster at each key
+// picture, each cluster's time given by `stamp`.
+QByteArray liveWebm(const Packets& src, const ClusterTime& stamp)
+{
+    QByteArray ebml = element(id("\x42\x86", 2), uintValue(1)) + element(id("\x42\xF7", 2), uintValue(1))
+        + element(id("\x42\xF2", 2), uintValue(4)) + element(id("\x42\xF3", 2), uintValue(8))
+        + element(id("\x42\x82", 2), "webm") + element(id("\x42\x87", 2), uintValue(2))
+        + element(id("\x42\x85", 2), uintValue(2));
+    const QByteArray info =
+        element(id("\x15\x49\xA9\x66", 4),
+                element(id("\x2A\xD7\xB1", 3), uintValue(1000000)) + element(id("\x4D\x80", 2), "test")
+                    + element(id("\x57\x41", 2), "test"));
+    const QByteArray video =
+        element(id("\xAE", 1),
+                element(id("\xD7", 1), uintValue(1)) + element(id("\x73\xC5", 2), uintValue(1))
+                    + element(id("\x83", 1), uintValue(1)) + element(id("\x86", 1), "V_VP8")
+                    + element(id("\xE0", 1),
+                              element(id("\xB0", 1), uintValue(quint64(src.width)))
+                                  + element(id("\xBA", 1), uintValue(quint64(src.height)))));
+    const QByteArray audio =
+        element(id("\xAE", 1),
+                element(id("\xD7", 1), uintValue(2)) + element(id("\x73\xC5", 2), uintValue(2))
+                    + element(id("\x83", 1), uintValue(2)) + element(id("\x86", 1), "A_OPUS")
+                    + element(id("\x63\xA2", 2), src.opusHead)
+                    + element(id("\xE1", 1),
+                              element(id("\xB5", 1), floatValue(src.rate))
+                                  + element(id("\x9F", 1), uintValue(quint64(src.channels)))));
+    QByteArray segment = info + element(id("\x16\x54\xAE\x6B", 4), video + audio);
+
+    QVector<QVector<Packet>> clusters;
+    for (const Packet& p : src.packets) {
+        if (clusters.isEmpty() || (p.track == 1 && p.key && !clusters.last().isEmpty()))
+            clusters.append(QVector<Packet>());
+        clusters.last().append(p);
+    }
+    for (int k = 0; k < clusters.size(); ++k) {
+        qint64 begin = clusters[k].first().ms;
+        for (const Packet& p : clusters[k])
+            begin = std::min(begin, p.ms);
+        QByteArray body = element(id("\xE7", 1), uintValue(stamp(k, clusters.size(), begin)));
+        for (const Packet& p : clusters[k]) {
+            const qint64 rel = p.ms - begin;
+            QByteArray block;
+            block.append(char(0x80 | p.track));
+            block.append(char((rel >> 8) & 0xff));
+            block.append(char(rel & 0xff));
+            block.append(char(p.key ? 0x80 : 0x00));
+            body += element(id("\xA3", 1), block + p.data);
+        }
+        segment += element(id("\x1F\x43\xB6\x75", 4), body);
+    }
+    return element(id("\x1A\x45\xDF\xA3", 4), ebml) + id("\x18\x53\x80\x67", 4)
+        + QByteArray("\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8) + segment;
+}
+
+// Rewrites a VBR MP3's Xing frame count to `share` of itself.
+bool shortenXing(const QString& file, double share)
+{
+    QByteArray bytes = readAll(file);
+    int at = bytes.indexOf("Xing");
+    if (at < 0 || at > 4096)
+        return false;
+    auto be32 = [&](int i) {
+        return (quint32(uchar(bytes[i])) << 24) | (quint32(uchar(bytes[i + 1])) << 16)
+            | (quint32(uchar(bytes[i + 2])) << 8) | quint32(uchar(bytes[i + 3]));
+    };
+    if (!(be32(at + 4) & 1))
+        return false;
+    const quint32 frames = quint32(be32(at + 8) * share);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 8 + i] = char((frames >> (24 - 8 * i)) & 0xff);
+    return writeAll(file, bytes);
+}
+
+// The engine's log lines, to a test's hook.
+std::function<void(const char*)> g_logHook;
+QMutex g_logMutex;
+
+void onLog(void*, int, const char* line)
+{
+    QMutexLocker lock(&g_logMutex);
+    if (g_logHook)
+        g_logHook(line);
+}
+
+void setLogHook(std::function<void(const char*)> hook)
+{
+    QMutexLocker lock(&g_logMutex);
+    g_logHook = std::move(hook);
+}
+
+// Info_Open on a thread of its own: its result, once it returns.
+struct OpenOnThread
+{
+    explicit OpenOnThread(InfoHandle info, const QByteArray& path)
+        : thread([this, info, path] {
+            result = Info_Open(info, path.constData());
+            done = true;
+        })
+    {}
+    ~OpenOnThread() { thread.join(); }
+    std::atomic<int> result{-1};
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+constexpr quint64 k2p62 = quint64(1) << 62;
+
 } // namespace
 
 void TestEngineLengths::initTestCase()
@@ -80,6 +290,33 @@ void TestEngineLengths::initTestCase()
     // 2 s whose header says 0.1 s
     QVERIFY(shell(av.arg(2).arg("-c:v libvpx -b:v 400k -c:a libopus " + path("lie.webm"))));
     QVERIFY(rewriteDuration(path("lie.webm"), 100.0));
+
+    // 4 s whose headers state a little less: a Duration 0.25 s short, a
+    // Xing frame count 6 % short
+    QVERIFY(shell(av.arg(4).arg("-c:v libvpx -b:v 400k -c:a libopus " + path("short.webm"))));
+    QVERIFY(rewriteDuration(path("short.webm"), 3750.0));
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=4 -ac 2 -c:a libmp3lame "
+                  "-q:a 2 "
+                  + path("short.mp3")));
+    QVERIFY(shortenXing(path("short.mp3"), 0.94));
+
+    // live WebMs whose clusters (one each 0.4 s) are stamped wrongly
+    QVERIFY(shell(av.arg(4).arg("-c:v libvpx -g 10 -b:v 400k -c:a libopus " + path("base.webm"))));
+    Packets src;
+    QVERIFY(readPackets(path("base.webm"), src));
+    const QVector<QPair<QString, ClusterTime>> kinds = {
+        {"restart.webm", [](int k, int, qint64 ms) { return k == 0 ? quint64(ms) : 0; }},
+        {"back.webm",
+         [](int k, int n, qint64 ms) { return quint64(k < n / 2 ? ms : std::max<qint64>(0, ms - 2000)); }},
+        {"leap.webm", [](int k, int n, qint64 ms) { return quint64(ms) + (k < n / 2 ? 0 : k2p62); }},
+        {"near63.webm",
+         [](int k, int n, qint64 ms) {
+             return k < n / 2 ? quint64(ms) : quint64(INT64_MAX) - 100000 + quint64(ms);
+         }},
+        {"start5leap.webm", [](int k, int n, qint64 ms) { return quint64(ms) + (k < n / 2 ? 5000 : k2p62); }},
+    };
+    for (const auto& kind : kinds)
+        QVERIFY(writeAll(path(kind.first), liveWebm(src, kind.second)));
 }
 
 void TestEngineLengths::realLength_data()
@@ -98,6 +335,16 @@ void TestEngineLengths::realLength_data()
     // a header that states its length is believed at the probe, never
     // at the conversion
     QTest::newRow("webm whose header says 0.1 s") << "lie.webm" << QByteArray("mp4") << 0.1 << 2.0 << 0.05;
+    // a header a little short loses nothing past it
+    QTest::newRow("webm 0.25 s short") << "short.webm" << QByteArray("mp4") << 3.75 << 4.0 << 0.12;
+    QTest::newRow("vbr mp3, xing 6 % short") << "short.mp3" << QByteArray("m4a") << 3.76 << 4.0 << 0.12;
+    // broken time stamps are placed: the length read is what decodes
+    QTest::newRow("clusters restart at 0") << "restart.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
+    QTest::newRow("clusters step back 2 s") << "back.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
+    QTest::newRow("clusters leap by 2^62 ms") << "leap.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
+    QTest::newRow("clusters near 2^63 ms") << "near63.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
+    QTest::newRow("starts at 5 s, leaps by 2^62 ms")
+        << "start5leap.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
 }
 
 void TestEngineLengths::realLength()
@@ -118,6 +365,11 @@ void TestEngineLengths::realLength()
     const double told = Info_GetDuration(info) / 1e6;
     Info_Release(info);
     QVERIFY2(near(told, probed), text("probed", told));
+    PlayerHandle player = Player_Create(-1);
+    QCOMPARE(Player_Open(player, source.constData()), 1);
+    const double playerTold = Player_GetDuration(player) / 1e6;
+    Player_Release(player);
+    QVERIFY2(near(playerTold, probed), text("the player's duration", playerTold));
 
     // a conversion goes to the end of the streams and is whole
     Config c = Config_Create();
@@ -167,6 +419,128 @@ void TestEngineLengths::trimStaysExact()
     Config_Release(c);
     const Probe p = probe(dst);
     QVERIFY2(qAbs(p.duration() - 2.0) <= 0.05, qPrintable(QString::number(p.duration())));
+}
+
+// A read for the length, of a file far too long to read at once (4 GB,
+// sparse), ends on a cancel and is not remembered as the file's length.
+void TestEngineLengths::scanStops()
+{
+    const QString big = path("big.webm");
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(readAll(path("restart.webm"))) > 0);
+        // clusters of one 1 MB sound block each, their bytes a hole
+        for (quint64 k = 0; k < 4096; ++k) {
+            const QByteArray block = QByteArray("\x82\x00\x00\x80", 4);
+            QByteArray head = element(id("\xE7", 1), uintValue(10000 + 20 * k)) + id("\xA3", 1);
+            const quint64 blockSize = quint64(block.size()) + (1u << 20);
+            QByteArray size = uintValue(blockSize);
+            size[0] = 0x01;
+            head += size + block;
+            QByteArray clusterSize = uintValue(quint64(head.size()) + (1u << 20));
+            clusterSize[0] = 0x01;
+            QVERIFY(f.write(id("\x1F\x43\xB6\x75", 4) + clusterSize + head) > 0);
+            QVERIFY(f.seek(f.pos() + (1 << 20)));
+        }
+        QVERIFY(f.resize(f.pos()));
+    }
+    const QByteArray source = u8(big);
+    std::atomic<InfoHandle> reading{nullptr};
+    std::atomic<bool> cancelled{false};
+    InfoHandle info = Info_Create(-1);
+    setLogHook([&](const char* line) {
+        if (QByteArray(line).contains("to its end for its length") && !cancelled.exchange(true))
+            reading = info;
+    });
+    Engine_SetLogHandler(&onLog, nullptr);
+    {
+        OpenOnThread open(info, source);
+        QVERIFY(waitFor([&] { return reading.load() != nullptr || open.done; }, 600000));
+        QVERIFY2(!open.done, "the read for the length never began");
+        QCOMPARE(Info_CancelOpen(info), 1);
+        QVERIFY(waitFor([&] { return open.done.load(); }, 600000));
+        QCOMPARE(open.result.load(), 0);
+    }
+    setLogHook({});
+    Engine_SetLogHandler(nullptr, nullptr);
+    // a later open on the cancelled handle fails at once
+    QCOMPARE(Info_Open(info, source.constData()), 0);
+    Info_Release(info);
+}
+
+// The path becomes a FIFO just as the length is read: the read goes on in
+// the file that was probed, and finds its length.
+void TestEngineLengths::scanReadsTheProbedFile()
+{
+    const QString file = path("swapped.webm");
+    const QString fifo = path("swapped.fifo");
+    QVERIFY(QFile::copy(path("restart.webm"), file));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> swapped{false};
+    setLogHook([&](const char* line) {
+        if (QByteArray(line).contains("to its end for its length") && !swapped.exchange(true))
+            ::rename(QFile::encodeName(fifo).constData(), QFile::encodeName(file).constData());
+    });
+    Engine_SetLogHandler(&onLog, nullptr);
+    InfoHandle info = Info_Create(-1);
+    {
+        OpenOnThread open(info, u8(file));
+        const bool returned = waitFor([&] { return open.done.load(); }, 600000);
+        if (!returned) {
+            // a reader blocked on the FIFO: a writer lets it go
+            const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        QVERIFY(returned);
+        QCOMPARE(open.result.load(), 1);
+    }
+    setLogHook({});
+    Engine_SetLogHandler(nullptr, nullptr);
+    QVERIFY(swapped);
+    QVERIFY2(qAbs(Info_GetDuration(info) / 1e6 - 4.0) <= 0.12,
+             qPrintable(QString::number(Info_GetDuration(info))));
+    Info_Release(info);
+}
+
+// A file replaced by another of the same size and modification time is
+// read again: what `touch` sets back does not tell it from the first.
+void TestEngineLengths::replacedFileIsReadAgain()
+{
+    Packets src;
+    QVERIFY(readPackets(path("base.webm"), src));
+    const ClusterTime asMade = [](int, int, qint64 ms) { return quint64(ms); };
+    const QByteArray whole = liveWebm(src, asMade);
+    src.packets.resize(src.packets.size() / 2);
+    QByteArray half = liveWebm(src, asMade);
+    // an EBML Void element makes up the size
+    const int pad = whole.size() - half.size() - 9;
+    QVERIFY(pad >= 0);
+    half += element(id("\xEC", 1), QByteArray(pad, 0));
+    QCOMPARE(half.size(), whole.size());
+
+    const QString file = path("replaced.webm");
+    const QString other = path("replaced.next");
+    QVERIFY(writeAll(file, whole));
+    QVERIFY(writeAll(other, half));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
+
+    auto length = [&] {
+        InfoHandle info = Info_Create(-1);
+        const bool opened = Info_Open(info, u8(file).constData()) == 1;
+        const double seconds = opened ? Info_GetDuration(info) / 1e6 : -1.0;
+        Info_Release(info);
+        return seconds;
+    };
+    const double before = length();
+    QVERIFY2(qAbs(before - 4.0) <= 0.12, qPrintable(QString::number(before)));
+    QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+    const double after = length();
+    QVERIFY2(after > 0 && after < 3.0, qPrintable(QString::number(after)));
 }
 
 QTEST_GUILESS_MAIN(TestEngineLengths)

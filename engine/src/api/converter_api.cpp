@@ -51,6 +51,17 @@ ORV_API int Converter_Open(ConverterHandle h, const char* src, const char* dst, 
     });
 }
 
+ORV_API int Converter_CancelOpen(ConverterHandle h)
+{
+    return guarded(0, [&] {
+        auto c = converters().get(handleId(h));
+        if (!c)
+            return 0;
+        c->cancelOpen();
+        return 1;
+    });
+}
+
 ORV_API int Converter_SetSplitTime(ConverterHandle h, uint64_t beginUs, uint64_t lengthUs)
 {
     return withConverter(h, 0, [&](Converter& c) { return yes(c.setSplitTime(beginUs, lengthUs)); });
@@ -92,6 +103,8 @@ ORV_API int Converter_Release(ConverterHandle h)
         auto c = converters().take(handleId(h));
         if (!c)
             return 0;
+        // an open under way on another thread ends first
+        c->cancelOpen();
         c->release();
         return 1;
     });

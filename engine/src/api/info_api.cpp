@@ -5,6 +5,7 @@
 #include "info/info_reader.h"
 #include "orvalta.h"
 
+#include <atomic>
 #include <mutex>
 
 using namespace orv;
@@ -15,6 +16,7 @@ struct InfoObject
 {
     std::mutex mutex; // a Release racing a getter waits for it
     InfoReader reader;
+    std::atomic<bool> cancelled{false}; // Info_CancelOpen: read without the mutex
 };
 
 Registry<InfoObject>& infos()
@@ -50,7 +52,24 @@ ORV_API InfoHandle Info_Create(int)
 ORV_API int Info_Open(InfoHandle h, const char* path)
 {
     std::string p = path ? path : "";
-    return withInfo(h, 0, [&](InfoReader& r) { return yes(r.open(p) == 0); });
+    return guarded(0, [&] {
+        auto obj = infos().get(handleId(h));
+        if (!obj)
+            return 0;
+        std::lock_guard<std::mutex> lock(obj->mutex);
+        return yes(obj->reader.open(p, &obj->cancelled) == 0);
+    });
+}
+
+ORV_API int Info_CancelOpen(InfoHandle h)
+{
+    return guarded(0, [&] {
+        auto obj = infos().get(handleId(h));
+        if (!obj)
+            return 0;
+        obj->cancelled = true;
+        return 1;
+    });
 }
 
 ORV_API int Info_Close(InfoHandle h)
@@ -67,6 +86,8 @@ ORV_API int Info_Release(InfoHandle h)
         auto obj = infos().take(handleId(h));
         if (!obj)
             return 0;
+        // an open under way on another thread ends first
+        obj->cancelled = true;
         std::lock_guard<std::mutex> lock(obj->mutex);
         obj->reader.close();
         return 1;

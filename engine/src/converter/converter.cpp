@@ -4,14 +4,16 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "job/video_stage.h"
+#include "media/stream_time.h"
 #include "orvalta.h"
 
 namespace orv {
 
-int prepareItem(const std::string& src, const ConfigStore& config, JobItem& item, uint64_t& durationUs)
+int prepareItem(const std::string& src, const ConfigStore& config, JobItem& item, uint64_t& durationUs,
+                const std::atomic<bool>* stop)
 {
     auto input = std::make_shared<InputFile>();
-    const int err = input->open(src);
+    const int err = input->open(src, stop);
     if (err)
         return err;
     const ProcessingSettings& proc = config.proc;
@@ -75,7 +77,7 @@ bool Converter::open(const std::string& src, const std::string& dst, const char*
     uint64_t duration = 0;
     int err = resolveContainer(cfg.enc, container, dst, plan);
     if (!err)
-        err = prepareItem(src, cfg, item, duration);
+        err = prepareItem(src, cfg, item, duration, &m_cancelled);
     if (!err)
         err = resolveParameters(cfg.enc, *item.input, item.videoStream, item.audioStream, plan);
     if (!err)
@@ -158,9 +160,7 @@ uint64_t Converter::duration() const
         return m_wholeUs;
     // a source that holds more than its header states is as long as it goes;
     // one that states none stays unknown until it has ended
-    if (m_item.toEnd && m_job && m_item.lengthUs > 0)
-        return uint64_t(std::max(m_item.lengthUs, m_job->itemDoneUs()));
-    return uint64_t(m_item.lengthUs);
+    return lengthUs(lengthSoFar(m_item.toEnd, m_item.lengthUs, m_job ? m_job->itemDoneUs() : 0));
 }
 
 uint64_t Converter::convertTime() const
@@ -199,7 +199,8 @@ void Converter::run()
         m_error = err;
     } else {
         // what the output holds of the source
-        const ItemOutcome outcome = itemOutcome(m_plan, m_item, m_job->lastItemUs());
+        const ItemOutcome outcome =
+            itemOutcome(m_plan, m_item, m_job->lastItemUs(), m_job->lastItemDroppedUs());
         if (outcome.convertedUs < outcome.wholeUs)
             logf(LogWarning, "\"%s\" ended after %.1f s of %.1f s", m_item.input->path().c_str(),
                  outcome.convertedUs / 1e6, outcome.wholeUs / 1e6);

@@ -32,6 +32,9 @@ public:
     void setInternalError() { m_error = ORV_E_INTERNAL; }
     // Aborts a running job, joins it and removes an output that did not complete.
     void release();
+    // Any thread, without waiting: a running open ends soon, a later one at
+    // once, both failing with ORV_E_STATE.
+    void cancelOpen() { m_cancelled = true; }
 
 private:
     enum class State { Created, Opened, Running, Paused, Done };
@@ -46,6 +49,7 @@ private:
     uint64_t m_sourceDurationUs = 0;
     std::unique_ptr<TranscodeJob> m_job;
     std::thread m_worker;
+    std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_completed{false};
     std::atomic<bool> m_succeeded{false};
     std::atomic<int> m_error{0};
@@ -56,6 +60,8 @@ private:
 
 // Opens the input, picks the streams and builds the item for a config.
 // Returns 0 or an ORV_E_* code.
-int prepareItem(const std::string& src, const ConfigStore& config, JobItem& item, uint64_t& durationUs);
+// Returns 0 or an ORV_E_* code; ORV_E_STATE once `stop` is set.
+int prepareItem(const std::string& src, const ConfigStore& config, JobItem& item, uint64_t& durationUs,
+                const std::atomic<bool>* stop = nullptr);
 
 } // namespace orv

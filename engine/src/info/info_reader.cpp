@@ -25,10 +25,10 @@ constexpr int kPacketsToFirstPicture = 3000;
 
 } // namespace
 
-int InfoReader::open(const std::string& path)
+int InfoReader::open(const std::string& path, const std::atomic<bool>* stop)
 {
     close();
-    const int err = m_input.open(path);
+    const int err = m_input.open(path, stop);
     if (err) {
         m_input.close();
         return err;

@@ -12,7 +12,8 @@ namespace orv {
 class InfoReader
 {
 public:
-    int open(const std::string& path);
+    // stop: see InputFile::open
+    int open(const std::string& path, const std::atomic<bool>* stop = nullptr);
     void close();
     bool isOpen() const { return m_input.isOpen(); }
 

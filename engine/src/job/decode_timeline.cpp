@@ -1,45 +1,88 @@
 #include "job/decode_timeline.h"
 
 #include "core/log.h"
+#include "job/audio_shaper.h"
 #include "job/transcode_job.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace orv {
 namespace {
 
-// A frame further than this ahead of its stream may carry a damaged time
-// stamp; the frames after it tell. One damaged packet header times every
-// frame in the packet: a picture, or a third of a second of sound in a
-// transport stream. As many frames as that wait.
-constexpr int64_t kLeapUs = 1000000;
+// One damaged packet header times every frame in the packet: a picture, or
+// a third of a second of sound in a transport stream. As many frames as
+// that wait.
 constexpr size_t kLeapPictures = 4;
 constexpr size_t kLeapSoundFrames = 64;
 
-// How far past a stated length a stream's padding may go (an encoder's last
-// sound frames: two AAC frames at 8 kHz are 256 ms), and how many pictures
-// past the picture bound. Beyond either, the source holds more than its
-// header states.
+// However silent, a tail that reaches this far past a stated length is more
+// than padding (two AAC frames at 8 kHz, an encoder's last, are 256 ms).
 constexpr int64_t kOverrunUs = 300000;
-constexpr int kOverrunPictures = 4;
+
+// -60 dBFS
+constexpr double kSilence = 0.001;
+
+template <class T>
+bool quietSamples(const uint8_t* data, size_t count, double limit, double centre = 0.0)
+{
+    const T* s = reinterpret_cast<const T*>(data);
+    for (size_t i = 0; i < count; ++i)
+        if (std::fabs(double(s[i]) - centre) > limit)
+            return false;
+    return true;
+}
 
 } // namespace
 
-bool DecodeTimeline::Guard::leaps(int64_t t) const { return t - m_shiftUs - m_endUs > kLeapUs; }
-
-int64_t DecodeTimeline::Guard::place(int64_t t, int64_t durationUs)
+bool soundIsSilent(const AVFrame* f)
 {
-    t -= m_shiftUs;
-    if (t - m_endUs > kMaxGapUs && t > 0) {
-        if (!m_warned)
-            logf(LogWarning, "a time stamp jumps by %lld s; the gap is closed",
-                 static_cast<long long>((t - m_endUs) / 1000000));
-        m_warned = true;
-        m_shiftUs += t - std::max<int64_t>(m_endUs, 0);
-        t = std::max<int64_t>(m_endUs, 0);
+    if (!f || !f->data[0] || f->nb_samples <= 0)
+        return true;
+    const AVSampleFormat fmt = AVSampleFormat(f->format);
+    const int channels = std::max(f->ch_layout.nb_channels, 1);
+    const bool planar = av_sample_fmt_is_planar(fmt) != 0;
+    const int planes = planar ? channels : 1;
+    const size_t count = size_t(f->nb_samples) * size_t(planar ? 1 : channels);
+    for (int p = 0; p < planes; ++p) {
+        const uint8_t* d = f->extended_data[p];
+        if (!d)
+            continue;
+        bool quiet = true;
+        switch (av_get_packed_sample_fmt(fmt)) {
+        case AV_SAMPLE_FMT_U8:
+            quiet = quietSamples<uint8_t>(d, count, 128.0 * kSilence, 128.0);
+            break;
+        case AV_SAMPLE_FMT_S16:
+            quiet = quietSamples<int16_t>(d, count, 32768.0 * kSilence);
+            break;
+        case AV_SAMPLE_FMT_S32:
+            quiet = quietSamples<int32_t>(d, count, 2147483648.0 * kSilence);
+            break;
+        case AV_SAMPLE_FMT_FLT:
+            quiet = quietSamples<float>(d, count, kSilence);
+            break;
+        case AV_SAMPLE_FMT_DBL:
+            quiet = quietSamples<double>(d, count, kSilence);
+            break;
+        default:
+            quiet = false; // unknown: taken as sound
+            break;
+        }
+        if (!quiet)
+            return false;
     }
-    m_endUs = std::max(m_endUs, t + std::max<int64_t>(durationUs, 0));
-    return t;
+    return true;
+}
+
+bool DecodeTimeline::padding(const Bounds& bounds, const TailCount& held, bool video, bool silent, int64_t t)
+{
+    if (knownTime(t) && t > timeSumUs(bounds.lengthUs, kOverrunUs))
+        return false;
+    if (video)
+        return held.pictures == 0;
+    return silent || held.soundFrames == 0;
 }
 
 DecodeTimeline::DecodeTimeline(const Bounds& bounds, Deliver deliver, std::function<void()> overrun)
@@ -52,11 +95,13 @@ bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
 {
     if (video) {
         // a picture without a time follows the one before it
-        if (t == INT64_MIN)
-            t = m_lastPictureUs == INT64_MIN ? 0 : m_lastPictureUs + m_bounds.pictureUs;
+        if (!knownTime(t))
+            t = m_lastPictureUs == INT64_MIN ? 0 : timeSumUs(m_lastPictureUs, m_bounds.pictureUs);
+        if (!knownTime(t))
+            t = 0;
         m_lastPictureUs = t;
     } else if (f->sample_rate <= 0) {
-        t = INT64_MIN;
+        t = kUnknownUs;
     }
     Line& l = line(video);
     if (l.ended)
@@ -64,7 +109,7 @@ bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
     if (!l.leapt.empty()) {
         // a frame before the leap shows its time stamps were damaged;
         // enough frames after it show a real gap
-        const bool damaged = t != INT64_MIN && t < l.leapt.front().t;
+        const bool damaged = knownTime(t) && t < l.leapt.front().t;
         if (!damaged && l.leapt.size() < (video ? kLeapPictures : kLeapSoundFrames)) {
             l.leapt.push_back(Held{std::move(f), t});
             return true;
@@ -74,7 +119,7 @@ bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
         if (l.ended)
             return true;
     }
-    if (t != INT64_MIN && l.guard.leaps(t)) {
+    if (knownTime(t) && l.clock.leaps(t)) {
         l.leapt.push_back(Held{std::move(f), t});
         return true;
     }
@@ -89,19 +134,27 @@ bool DecodeTimeline::finish()
     return ok;
 }
 
-bool DecodeTimeline::place(bool video, FramePtr f, int64_t t)
+bool DecodeTimeline::place(bool video, FramePtr f, int64_t t, bool ownTime)
 {
     Line& l = line(video);
     bool past = false;
+    const int64_t lineEndUs = l.clock.endUs();
+    int64_t lastsUs = 0;
     if (video) {
-        t = l.guard.place(t, m_bounds.outFrameUs);
+        lastsUs = m_bounds.outFrameUs;
+        t = l.clock.place(t, lastsUs, ownTime);
         past = t > m_bounds.videoEndUs;
-    } else if (t != INT64_MIN) {
-        t = l.guard.place(t, av_rescale(f->nb_samples, 1000000, f->sample_rate));
+    } else if (knownTime(t)) {
+        lastsUs = av_rescale(f->nb_samples, 1000000, f->sample_rate);
+        t = l.clock.place(t, lastsUs, ownTime);
         past = t >= m_bounds.lengthUs;
     } else {
         t = AV_NOPTS_VALUE;
     }
+    // a frame placed over what came before is dropped on its way (sound
+    // overlapping by more than its jitter, a picture behind the last)
+    if (knownTime(t) && lineEndUs - t > (video ? m_bounds.outFrameUs : kAudioJitterUs))
+        l.droppedUs += std::max<int64_t>(0, std::min(lineEndUs, t + lastsUs) - std::max<int64_t>(t, 0));
     if (past || (!m_tail.empty() && t == AV_NOPTS_VALUE))
         return pastLength(video, std::move(f), t);
     ++l.delivered;
@@ -115,10 +168,10 @@ bool DecodeTimeline::pastLength(bool video, FramePtr f, int64_t t)
         line(video).ended = true;
         return true;
     }
-    const bool well = (t != AV_NOPTS_VALUE && t > m_bounds.lengthUs + kOverrunUs)
-        || (video && m_tailPictures >= kOverrunPictures);
-    if (!well) {
-        m_tailPictures += video ? 1 : 0;
+    const bool silent = !video && soundIsSilent(f.get());
+    if (padding(m_bounds, m_tailCount, video, silent, t)) {
+        m_tailCount.pictures += video ? 1 : 0;
+        m_tailCount.soundFrames += video || silent ? 0 : 1;
         m_tail.push_back(Tail{video, std::move(f), t});
         return true;
     }
@@ -148,7 +201,8 @@ bool DecodeTimeline::releaseLeap(bool video, bool damaged)
     bool ok = true;
     for (Held& h : l.leapt) {
         if (ok && !l.ended)
-            ok = place(video, std::move(h.frame), damaged ? l.guard.next() : h.t);
+            ok = damaged ? place(video, std::move(h.frame), l.clock.next(), false)
+                         : place(video, std::move(h.frame), h.t);
     }
     l.leapt.clear();
     return ok;

@@ -1,5 +1,5 @@
 // One item's decoded frames on their way from the decoder to the job, their
-// time stamps mended. Damaged files carry three kinds of time stamp fault,
+// time stamps mended. Damaged files carry these kinds of time stamp fault,
 // which this tells apart:
 //   - a leap more than kLeapUs ahead, soon followed by a frame from before
 //     it: a damaged stamp (a flipped byte in a packet header). The leapt
@@ -7,19 +7,26 @@
 //     stretched a 2 s clip with seconds of repeated picture and silence,
 //     and the sound after them was dropped as overlapping.
 //   - a leap that the frames after it keep to: a real gap, kept.
-//   - a jump beyond kMaxGapUs: a broken time line, closed up.
-// It also tells a header that stated less than the source holds from a
-// stream's padding past the stated length (an encoder's last sound
-// frames): see Bounds::mayOverrun.
+//   - a jump beyond kMaxGapUs, or a clock that restarts or steps back:
+//     a broken time line, mended by TimeLine (media/time_line.h).
+// It also decides where the item ends: a header that stated less than the
+// source holds told from a stream's padding past the stated length (see
+// Bounds::mayOverrun and padding).
 #pragma once
 
 #include "media/decoder.h"
+#include "media/time_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace orv {
+
+// Whether a sound frame is silence (peaks below -60 dBFS), as an encoder's
+// padding decodes; a frame without samples is.
+bool soundIsSilent(const AVFrame* frame);
 
 class DecodeTimeline
 {
@@ -31,12 +38,22 @@ public:
         int64_t pictureUs = 40000; // the source's picture interval
         int64_t outFrameUs = 40000; // the output's
         // An item run to its end with a stated length: what comes past it
-        // waits. Frames well past it (kOverrunUs, or more pictures than
-        // padding holds) show the header stated too little: the bounds
-        // go, `overrun` is called and the held frames follow. Held frames
-        // that nothing follows are padding, dropped at the end.
+        // waits. What the codec's own frame explains (one picture, one
+        // sound frame, silence) is padding, dropped at the end; more shows
+        // the header stated too little: the bounds go, `overrun` is called
+        // and the held frames follow.
         bool mayOverrun = false;
     };
+    // What waits past the stated length.
+    struct TailCount
+    {
+        int pictures = 0;
+        int soundFrames = 0; // above silence
+    };
+    // Whether a tail holding `held`, then `video` (a sound frame `silent`
+    // or not) placed at t, is still padding: the pure rule of the item's end.
+    static bool padding(const Bounds& bounds, const TailCount& held, bool video, bool silent, int64_t t);
+
     // Takes a placed frame, its pts set to µs from the item's start (or
     // AV_NOPTS_VALUE for sound of unknown time); false stops the item.
     using Deliver = std::function<bool(bool video, FramePtr frame)>;
@@ -54,25 +71,11 @@ public:
     int64_t delivered(bool video) const { return line(video).delivered; }
     // Whether the streams went on well past the stated length.
     bool overran() const { return m_overran; }
+    // How much of what decoded the time stamps placed over what came
+    // before, so that it is dropped on its way: the longer stream's, µs.
+    int64_t droppedUs() const { return std::max(m_video.droppedUs, m_audio.droppedUs); }
 
 private:
-    // Closes the gaps of one stream's time line that exceed kMaxGapUs: what
-    // follows such a jump is moved back to follow on from what came before.
-    class Guard
-    {
-    public:
-        // Whether a frame at t (before place) leaps more than kLeapUs ahead.
-        bool leaps(int64_t t) const;
-        // The time (before place) that follows on from the line.
-        int64_t next() const { return m_endUs + m_shiftUs; }
-        // t: µs from the item's start; durationUs: the frame's own length
-        int64_t place(int64_t t, int64_t durationUs);
-
-    private:
-        int64_t m_shiftUs = 0;
-        int64_t m_endUs = 0; // end of the latest frame so far
-        bool m_warned = false;
-    };
     struct Held
     {
         FramePtr frame;
@@ -80,15 +83,17 @@ private:
     };
     struct Line
     {
-        Guard guard;
+        TimeLine clock;
         std::vector<Held> leapt; // frames from a leap on, until the leap is told
         bool ended = false;
         int64_t delivered = 0;
+        int64_t droppedUs = 0;
     };
 
     Line& line(bool video) { return video ? m_video : m_audio; }
     const Line& line(bool video) const { return video ? m_video : m_audio; }
-    bool place(bool video, FramePtr f, int64_t t);
+    // ownTime: t is the frame's own stamp (see TimeLine::place)
+    bool place(bool video, FramePtr f, int64_t t, bool ownTime = true);
     // The held frames of a leap, at their own times or, when the leap was a
     // damaged time stamp, one after another where the line goes on.
     bool releaseLeap(bool video, bool damaged);
@@ -105,7 +110,7 @@ private:
         int64_t t; // placed
     };
     std::vector<Tail> m_tail; // past the stated length, in arrival order
-    int m_tailPictures = 0;
+    TailCount m_tailCount;
     bool m_overran = false;
     Line m_video, m_audio;
     int64_t m_lastPictureUs = INT64_MIN;

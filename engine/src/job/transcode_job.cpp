@@ -6,6 +6,7 @@
 #include "job/video_stage.h"
 #include "media/decode_loop.h"
 #include "media/decoder.h"
+#include "media/stream_time.h"
 #include "orvalta.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ int64_t convertedLength(const OutputPlan& plan, int64_t lengthUs, int64_t writte
     return lengthUs - content <= lengthSlackUs(plan) ? lengthUs : content;
 }
 
-ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs)
+ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs, int64_t droppedUs)
 {
     ItemOutcome o;
     o.wholeUs = item.lengthUs;
@@ -104,8 +105,15 @@ ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t wri
     // was written (within the slack, the stated length stands)
     if (item.toEnd && writtenUs - item.lengthUs > lengthSlackUs(plan))
         o.wholeUs = writtenUs;
-    o.convertedUs = convertedLength(plan, o.wholeUs, writtenUs);
+    // what broken time stamps dropped is not in the output: such an item
+    // is not whole
+    o.convertedUs = convertedLength(plan, o.wholeUs, writtenUs - std::max<int64_t>(droppedUs, 0));
     return o;
+}
+
+int64_t lengthSoFar(bool toEnd, int64_t lengthUs, int64_t doneUs)
+{
+    return toEnd && lengthUs > 0 ? std::max(lengthUs, doneUs) : lengthUs;
 }
 
 void lowerThreadPriority()
@@ -183,6 +191,8 @@ struct TranscodeJob::ItemRun
     int64_t pictureUs = 40000; // the source's picture interval
     // where the item's last picture ends, µs from its start (stage 2's)
     std::atomic<int64_t> picturesEndUs{0};
+    // what the time line placed over what came before (stage 1's)
+    std::atomic<int64_t> droppedUs{0};
     bool hasVideo = false; // the output has video
     bool hasAudio = false;
     int decoderThreads = 0; // 0: FFmpeg's own count
@@ -307,6 +317,7 @@ int TranscodeJob::runItem(JobItem& item)
     }
     decoder.join();
     video.join();
+    m_lastItemDroppedUs = run.droppedUs.load();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_currentInput.reset();
@@ -392,8 +403,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
         [&run] { run.limitUs = kOpenEndUs; });
     auto onFrame = [&](int stream, AVFrame* frame) {
         int64_t t = frameTimeUs(frame, fmt->streams[stream], fileStart);
-        if (t != INT64_MIN)
-            t -= item.beginUs;
+        t = timeDiffUs(t, item.beginUs);
         FramePtr f(av_frame_alloc());
         if (!f)
             return false;
@@ -409,6 +419,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
     loop.run(onFrame, going);
     if (going())
         timeline.finish();
+    run.droppedUs = timeline.droppedUs();
     if (const int r = loop.readError(); r && !m_stopItem && !m_gate.aborted())
         logf(LogWarning, "reading \"%s\" stopped: %s", item.input->path().c_str(), avErrorText(r).c_str());
     if (!m_stopItem && !m_gate.aborted()

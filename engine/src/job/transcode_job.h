@@ -20,11 +20,6 @@
 
 namespace orv {
 
-// A jump in one stream's timestamps beyond this is a broken time line, not
-// content: it is closed up instead of being filled with repeated pictures
-// or silence (a damaged header can declare frame intervals of years).
-constexpr int64_t kMaxGapUs = 30000000;
-
 struct JobItem
 {
     std::shared_ptr<InputFile> input;
@@ -64,7 +59,13 @@ struct ItemOutcome
     int64_t wholeUs = 0;
     int64_t convertedUs = 0;
 };
-ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs);
+// droppedUs: what the item's broken time stamps kept out of what it wrote.
+ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs,
+                        int64_t droppedUs = 0);
+// An item's length while it runs, doneUs of it written: an untrimmed one
+// whose header stated less than it holds is as long as it goes; one that
+// states none stays unknown (0) until it has ended.
+int64_t lengthSoFar(bool toEnd, int64_t lengthUs, int64_t doneUs);
 
 // Lowers the calling thread's priority (nice +5, or $ORVALTA_JOB_NICE);
 // threads it creates inherit it.
@@ -107,6 +108,8 @@ public:
     int64_t itemDoneUs() const;
     // Length of what the last item wrote (the longer stream), µs.
     int64_t lastItemUs() const { return m_lastItemUs; }
+    // What the last item's broken time stamps dropped of what decoded, µs.
+    int64_t lastItemDroppedUs() const { return m_lastItemDroppedUs; }
     const OutputPlan& plan() const { return m_sink.plan(); }
 
 private:
@@ -129,6 +132,7 @@ private:
     FrameQueue* m_q2 = nullptr;
     bool m_aborted = false;
     int64_t m_lastItemUs = 0;
+    std::atomic<int64_t> m_lastItemDroppedUs{0};
     // The items' exact lengths added up: each item's pictures end on the
     // frame nearest to it, so the part of a frame one item rounds away is
     // carried to the next instead of being lost.

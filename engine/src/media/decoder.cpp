@@ -1,6 +1,7 @@
 #include "media/decoder.h"
 
 #include "core/log.h"
+#include "media/stream_time.h"
 
 namespace orv {
 
@@ -39,9 +40,7 @@ int64_t frameTimeUs(const AVFrame* frame, const AVStream* st, int64_t fileStartU
     int64_t ts = frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE)
         ts = frame->pts;
-    if (ts == AV_NOPTS_VALUE)
-        return INT64_MIN;
-    return av_rescale_q(ts, st->time_base, AVRational{1, 1000000}) - fileStartUs;
+    return timeDiffUs(streamTimeUs(ts, st->time_base), fileStartUs);
 }
 
 } // namespace orv

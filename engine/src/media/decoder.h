@@ -21,7 +21,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 AVCodecContext* openDecoder(const AVStream* st, bool threaded = true, int threads = 0);
 
 // Stream timestamp of a decoded frame in µs from the file's start, or
-// INT64_MIN when it has none.
+// INT64_MIN when it has none or it does not fit (see stream_time.h).
 int64_t frameTimeUs(const AVFrame* frame, const AVStream* st, int64_t fileStartUs);
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #include "media/input_file.h"
 
 #include "media/length_scan.h"
+#include "media/stream_time.h"
 
 #include "core/log.h"
 #include "core/paths.h"
@@ -11,6 +12,10 @@
 #include <cmath>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavutil/display.h>
 }
@@ -19,17 +24,70 @@ namespace orv {
 
 InputFile::~InputFile() { close(); }
 
-int InputFile::interruptCallback(void* self) { return static_cast<InputFile*>(self)->m_abort.load() ? 1 : 0; }
+int InputFile::interruptCallback(void* self) { return static_cast<InputFile*>(self)->stopped() ? 1 : 0; }
 
-int InputFile::open(const std::string& path)
+namespace {
+
+// The file opened once and checked: every later open reads this very file
+// through /proc, so a path swapped for a FIFO meanwhile blocks no one.
+class CheckedFile
+{
+public:
+    ~CheckedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // 0, ORV_E_ACCESS or ORV_E_INPUT.
+    int open(const std::string& path)
+    {
+        // O_NONBLOCK: a FIFO or a device opens without waiting, and is refused
+        m_fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0)
+            return errno == EACCES || errno == EPERM ? ORV_E_ACCESS : ORV_E_INPUT;
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return ORV_E_INPUT;
+        m_identity.device = st.st_dev;
+        m_identity.inode = st.st_ino;
+        m_identity.size = int64_t(st.st_size);
+        m_identity.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        m_identity.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        const std::string proc = "/proc/self/fd/" + std::to_string(m_fd);
+        m_url = ::access(proc.c_str(), R_OK) == 0 ? fileUrl(proc) : fileUrl(path);
+        return ORV_OK;
+    }
+    const std::string& url() const { return m_url; }
+    const FileIdentity& identity() const { return m_identity; }
+
+private:
+    int m_fd = -1;
+    std::string m_url;
+    FileIdentity m_identity;
+};
+
+} // namespace
+
+int InputFile::open(const std::string& path, const std::atomic<bool>* stop)
 {
     close();
     ensureEngineInit();
     m_path = path;
-    if (!isRegularFile(path)) {
+    m_stop = stop;
+    const int err = openChecked(path);
+    m_stop = nullptr;
+    return err;
+}
+
+int InputFile::openChecked(const std::string& path)
+{
+    if (stopped())
+        return ORV_E_STATE;
+    CheckedFile file;
+    if (const int err = file.open(path)) {
         // a FIFO or a device would block the probe; a folder is no media
-        logf(LogDebug, "\"%s\" is not a regular file", path.c_str());
-        return ORV_E_INPUT;
+        logf(LogDebug, "\"%s\" is not a regular file that may be read", path.c_str());
+        return err;
     }
     AVFormatContext* fmt = avformat_alloc_context();
     if (!fmt)
@@ -39,20 +97,21 @@ int InputFile::open(const std::string& path)
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "probesize", "5000000", 0);
     av_dict_set(&opts, "analyzeduration", "5000000", 0);
-    const std::string url = fileUrl(path);
-    int err = avformat_open_input(&fmt, url.c_str(), nullptr, &opts);
+    int err = avformat_open_input(&fmt, file.url().c_str(), nullptr, &opts);
     av_dict_free(&opts);
     if (err < 0) {
         logf(LogDebug, "cannot open \"%s\": %s", path.c_str(), avErrorText(err).c_str());
+        if (stopped())
+            return ORV_E_STATE;
         // A file the process may not read is told apart from one that is
         // no media.
         return err == AVERROR(EACCES) || err == AVERROR(EPERM) ? ORV_E_ACCESS : ORV_E_INPUT;
     }
     err = avformat_find_stream_info(fmt, nullptr);
-    if (err < 0 || fmt->nb_streams == 0) {
+    if (err < 0 || fmt->nb_streams == 0 || stopped()) {
         logf(LogDebug, "no streams in \"%s\"", path.c_str());
         avformat_close_input(&fmt);
-        return ORV_E_INPUT;
+        return stopped() ? ORV_E_STATE : ORV_E_INPUT;
     }
     m_fmt = fmt;
     buildPrograms();
@@ -60,10 +119,11 @@ int InputFile::open(const std::string& path)
     // A length guessed from the bit rate is seconds off for VBR sound, and a
     // stream written as it arrived states none: both are read for it.
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
-        const uint64_t scanned = scanLengthUs(path, fmt->iformat, fmt->interrupt_callback);
-        if (m_abort) {
+        const uint64_t scanned =
+            scanLengthUs(path, file.url(), file.identity(), fmt->iformat, fmt->interrupt_callback);
+        if (stopped()) {
             close();
-            return ORV_E_INPUT;
+            return ORV_E_STATE;
         }
         m_durationUs = scanned;
     }
@@ -212,7 +272,8 @@ AVRational InputFile::frameRate(int stream) const
 
 int64_t InputFile::startTimeUs() const
 {
-    if (!m_fmt || m_fmt->start_time == AV_NOPTS_VALUE)
+    // a start no time fits in (a damaged stamp) is taken as none
+    if (!m_fmt || !knownTime(timeDiffUs(m_fmt->start_time, 0)))
         return 0;
     return m_fmt->start_time;
 }
@@ -255,7 +316,7 @@ uint64_t InputFile::declaredUs() const
         if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || isCoverArt(st))
             continue;
         if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-            best = std::max(best, av_rescale_q(st->duration, st->time_base, AVRational{1, 1000000}));
+            best = std::max(best, streamTimeUs(st->duration, st->time_base));
         best = std::max(best, countedUs(m_fmt, st));
     }
     return uint64_t(std::clamp<int64_t>(best, 0, INT64_MAX / 4));

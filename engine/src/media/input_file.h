@@ -38,8 +38,9 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Probes path (5 MB / 5 s). Returns 0, ORV_E_ACCESS for a file that may
-    // not be read, or ORV_E_INPUT.
-    int open(const std::string& path);
+    // not be read, or ORV_E_INPUT. Once `stop` is set (another thread's
+    // cancel), the open ends as soon as it can with ORV_E_STATE.
+    int open(const std::string& path, const std::atomic<bool>* stop = nullptr);
     void close();
     bool isOpen() const { return m_fmt != nullptr; }
 
@@ -83,12 +84,15 @@ public:
 
 private:
     static int interruptCallback(void* self);
+    int openChecked(const std::string& path);
     void buildPrograms();
     uint64_t declaredUs() const;
+    bool stopped() const { return m_abort.load() || (m_stop && m_stop->load()); }
 
     AVFormatContext* m_fmt = nullptr;
     std::string m_path;
     std::atomic<bool> m_abort{false};
+    const std::atomic<bool>* m_stop = nullptr; // during open only
     std::vector<Program> m_programs;
     Program m_all;
     uint64_t m_durationUs = 0;

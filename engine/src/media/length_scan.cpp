@@ -1,25 +1,21 @@
 #include "media/length_scan.h"
 
 #include "core/log.h"
-#include "core/paths.h"
+#include "media/stream_time.h"
+#include "media/time_line.h"
 
 #include <algorithm>
 #include <list>
 #include <mutex>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace orv {
 namespace {
 
-// Scanned lengths by file, its size and modification time: a changed file
-// is read again.
+// Scanned lengths by file: a changed or replaced file is read again.
 struct Known
 {
-    std::string path;
-    int64_t size = 0;
-    int64_t mtimeNs = 0;
+    FileIdentity file;
     uint64_t lengthUs = 0;
 };
 
@@ -27,21 +23,17 @@ constexpr size_t kKnownFiles = 64;
 std::mutex g_knownMutex;
 std::list<Known> g_known; // most recent first
 
-bool identity(const std::string& path, int64_t& size, int64_t& mtimeNs)
+bool same(const FileIdentity& a, const FileIdentity& b)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    size = int64_t(st.st_size);
-    mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return true;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.mtimeNs == b.mtimeNs
+        && a.ctimeNs == b.ctimeNs;
 }
 
-bool recall(const std::string& path, int64_t size, int64_t mtimeNs, uint64_t& lengthUs)
+bool recall(const FileIdentity& file, uint64_t& lengthUs)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
     for (auto it = g_known.begin(); it != g_known.end(); ++it) {
-        if (it->path == path && it->size == size && it->mtimeNs == mtimeNs) {
+        if (same(it->file, file)) {
             lengthUs = it->lengthUs;
             g_known.splice(g_known.begin(), g_known, it);
             return true;
@@ -50,11 +42,12 @@ bool recall(const std::string& path, int64_t size, int64_t mtimeNs, uint64_t& le
     return false;
 }
 
-void remember(const std::string& path, int64_t size, int64_t mtimeNs, uint64_t lengthUs)
+void remember(const FileIdentity& file, uint64_t lengthUs)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
-    g_known.remove_if([&](const Known& k) { return k.path == path; });
-    g_known.push_front(Known{path, size, mtimeNs, lengthUs});
+    g_known.remove_if(
+        [&](const Known& k) { return k.file.device == file.device && k.file.inode == file.inode; });
+    g_known.push_front(Known{file, lengthUs});
     if (g_known.size() > kKnownFiles)
         g_known.pop_back();
 }
@@ -66,36 +59,48 @@ bool counts(const AVStream* st)
         && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
-// One stream's extent in its own time base.
+// One stream's time line as a conversion would place its frames.
 struct Extent
 {
-    int64_t first = INT64_MAX;
-    int64_t end = INT64_MIN;
-    int64_t last = AV_NOPTS_VALUE;
-    int64_t step = 0; // the latest forward step between packets
+    explicit Extent(int64_t stepBackUs)
+        : line(stepBackUs)
+    {}
+    TimeLine line;
+    int64_t lastUs = kUnknownUs;
+    int64_t stepUs = 0; // the latest forward step between packets
+    bool any = false;
 };
+
+// The picture interval of a video stream, µs; 0 when it tells none.
+int64_t pictureUs(const AVStream* st)
+{
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        return 0;
+    return std::max<int64_t>(0, streamTimeUs(1, av_inv_q(rate)));
+}
 
 // A packet that does not tell its duration (Matroska's SimpleBlocks)
 // lasts a picture at the stream's rate, or as long as the step before it.
-int64_t packetLength(const AVStream* st, const AVPacket* pkt, const Extent& e)
+int64_t packetUs(const AVStream* st, const AVPacket* pkt, const Extent& e)
 {
-    if (pkt->duration > 0)
-        return pkt->duration;
-    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-        const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-        if (rate.num > 0 && rate.den > 0)
-            return std::max<int64_t>(0, av_rescale_q(1, av_inv_q(rate), st->time_base));
+    if (pkt->duration > 0) {
+        const int64_t us = streamTimeUs(pkt->duration, st->time_base);
+        if (knownTime(us))
+            return std::min(us, kMaxGapUs);
     }
-    return e.step;
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        if (const int64_t us = pictureUs(st))
+            return us;
+    return e.stepUs;
 }
 
-uint64_t readToEnd(const std::string& path, const AVInputFormat* format, const AVIOInterruptCB& interrupt)
+uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt)
 {
     AVFormatContext* fmt = avformat_alloc_context();
     if (!fmt)
         return 0;
     fmt->interrupt_callback = interrupt;
-    const std::string url = fileUrl(path);
     if (avformat_open_input(&fmt, url.c_str(), format, nullptr) < 0)
         return 0;
     // Raw sound (ADTS, MP3) gets its time stamps from the parser, which
@@ -104,59 +109,66 @@ uint64_t readToEnd(const std::string& path, const AVInputFormat* format, const A
         avformat_close_input(&fmt);
         return 0;
     }
-    std::vector<Extent> extents(fmt->nb_streams);
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        if (!counts(fmt->streams[i]))
-            fmt->streams[i]->discard = AVDISCARD_ALL;
+    std::vector<Extent> extents;
+    extents.reserve(fmt->nb_streams);
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        AVStream* st = fmt->streams[i];
+        if (!counts(st))
+            st->discard = AVDISCARD_ALL;
+        // packets come in decoding order: pictures come back by their
+        // reordering before the clock is taken as broken
+        const int reorder = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? st->codecpar->video_delay : 0;
+        extents.emplace_back(kStepBackUs + (reorder + 1) * pictureUs(st));
+    }
+    // times from the file's start, as a conversion takes them
+    int64_t startUs = fmt->start_time;
+    if (startUs == AV_NOPTS_VALUE || !knownTime(timeDiffUs(startUs, 0)))
+        startUs = kUnknownUs;
     AVPacket* pkt = av_packet_alloc();
     int err = 0;
     while (pkt && (err = av_read_frame(fmt, pkt)) >= 0) {
         const unsigned s = unsigned(pkt->stream_index);
         if (s < extents.size() && counts(fmt->streams[s])) {
+            const AVStream* st = fmt->streams[s];
             Extent& e = extents[s];
-            const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            if (t != AV_NOPTS_VALUE) {
-                if (e.last != AV_NOPTS_VALUE && t > e.last)
-                    e.step = t - e.last;
-                e.last = t;
-                e.first = std::min(e.first, t);
-                e.end = std::max(e.end, t + packetLength(fmt->streams[s], pkt, e));
-            }
+            int64_t t = streamTimeUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
+            if (!knownTime(startUs) && knownTime(t))
+                startUs = t;
+            t = timeDiffUs(t, startUs);
+            if (knownTime(t) && knownTime(e.lastUs) && t > e.lastUs)
+                e.stepUs = std::min(t - e.lastUs, kMaxGapUs);
+            e.lastUs = t;
+            // a packet of no known time still holds what it holds
+            e.line.place(t, packetUs(st, pkt, e));
+            e.any = true;
         }
         av_packet_unref(pkt);
     }
     if (err < 0 && err != AVERROR_EOF)
-        logf(LogDebug, "reading \"%s\" for its length stopped: %s", path.c_str(), avErrorText(err).c_str());
+        logf(LogDebug, "reading for the length stopped: %s", avErrorText(err).c_str());
     av_packet_free(&pkt);
-    int64_t firstUs = INT64_MAX, endUs = INT64_MIN;
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        const Extent& e = extents[i];
-        if (e.end == INT64_MIN)
-            continue;
-        const AVRational tb = fmt->streams[i]->time_base;
-        firstUs = std::min(firstUs, av_rescale_q(e.first, tb, AVRational{1, 1000000}));
-        endUs = std::max(endUs, av_rescale_q(e.end, tb, AVRational{1, 1000000}));
-    }
     avformat_close_input(&fmt);
-    if (endUs == INT64_MIN || endUs <= firstUs)
-        return 0;
-    return uint64_t(std::min<int64_t>(endUs - firstUs, INT64_MAX / 4));
+    int64_t endUs = 0;
+    for (const Extent& e : extents)
+        if (e.any)
+            endUs = std::max(endUs, e.line.endUs());
+    return lengthUs(std::min(endUs, INT64_MAX / 4));
 }
 
 } // namespace
 
-uint64_t scanLengthUs(const std::string& path, const AVInputFormat* format, const AVIOInterruptCB& interrupt)
+uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
+                      const AVInputFormat* format, const AVIOInterruptCB& interrupt)
 {
-    int64_t size = 0, mtimeNs = 0;
-    const bool known = identity(path, size, mtimeNs);
     uint64_t lengthUs = 0;
-    if (known && recall(path, size, mtimeNs, lengthUs))
+    if (recall(file, lengthUs))
         return lengthUs;
-    lengthUs = readToEnd(path, format, interrupt);
+    logf(LogDebug, "reading \"%s\" to its end for its length", path.c_str());
+    lengthUs = readToEnd(url, format, interrupt);
     // an interrupted read tells nothing about the file
     const bool interrupted = interrupt.callback && interrupt.callback(interrupt.opaque);
-    if (known && !interrupted)
-        remember(path, size, mtimeNs, lengthUs);
+    if (!interrupted)
+        remember(file, lengthUs);
     return lengthUs;
 }
 

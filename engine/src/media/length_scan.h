@@ -9,17 +9,33 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/types.h>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 namespace orv {
 
-// Reads path with its own demuxer context (the caller's stays where it
-// is) and answers the end of its last sound or picture packet less the
-// first one's start, µs; 0 when no packet tells its time. `interrupt`
-// ends the read (the caller's abort). Answers of unchanged files are kept,
-// so the probe, the job and the player each pay for one read at most.
-uint64_t scanLengthUs(const std::string& path, const AVInputFormat* format, const AVIOInterruptCB& interrupt);
+// Which file was probed: what `touch` can set back (size, modification
+// time) and what it cannot (device, inode, change time).
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+};
+
+// Reads `url` (the probed file itself, see InputFile::open; `path` names it) with its own
+// demuxer context, so the caller's stays where it is, and answers its
+// length in µs: each sound and picture stream's time line, mended as a
+// conversion mends it (media/time_line.h), to its last packet's end; 0
+// when no packet tells its time. `interrupt` ends the read (the caller's
+// abort). Answers are kept per file identity, so the probe, the job and
+// the player each pay for one read at most.
+uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
+                      const AVInputFormat* format, const AVIOInterruptCB& interrupt);
 
 } // namespace orv

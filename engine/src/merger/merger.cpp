@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "media/stream_time.h"
 #include "orvalta.h"
 
 #include <algorithm>
@@ -168,7 +169,7 @@ void Merger::itemEnded(JobItem& item, int err)
     ItemOutcome outcome;
     if (!err) {
         ++m_joined;
-        outcome = itemOutcome(m_plan, item, m_job->lastItemUs());
+        outcome = itemOutcome(m_plan, item, m_job->lastItemUs(), m_job->lastItemDroppedUs());
         if (outcome.convertedUs < outcome.wholeUs && !m_closing)
             logf(LogWarning, "\"%s\" ended after %.1f s of %.1f s", item.input->path().c_str(),
                  double(outcome.convertedUs) / 1e6, double(outcome.wholeUs) / 1e6);
@@ -208,8 +209,9 @@ uint64_t Merger::duration() const
     std::lock_guard<std::mutex> lock(m_mutex);
     // an item that holds more than its header states is as long as it goes;
     // one that states none stays unknown until it has ended
-    const bool grows = m_itemToEnd && !m_itemCompleted && m_itemLength > 0;
-    return grows ? std::max(m_itemLength, m_itemProgress) : m_itemLength;
+    if (m_itemCompleted)
+        return m_itemLength;
+    return lengthUs(lengthSoFar(m_itemToEnd, int64_t(m_itemLength), int64_t(m_itemProgress)));
 }
 
 uint64_t Merger::convertTime() const

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/paths.h"
+#include "media/stream_time.h"
 #include "orvalta.h"
 
 #include <algorithm>
@@ -226,10 +227,10 @@ std::shared_ptr<SubtitleFeed> SubtitleFeed::openFile(const std::string& path)
 
     AVPacket* pkt = av_packet_alloc();
     while (pkt && av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == index && pkt->pts != AV_NOPTS_VALUE) {
-            const int64_t t = av_rescale_q(pkt->pts, st->time_base, AVRational{1, AV_TIME_BASE});
+        const int64_t t = pkt->stream_index == index ? streamTimeUs(pkt->pts, st->time_base) : kUnknownUs;
+        if (knownTime(t)) {
             if (pkt->duration > 0)
-                pkt->duration = av_rescale_q(pkt->duration, st->time_base, AVRational{1, AV_TIME_BASE});
+                pkt->duration = std::max<int64_t>(0, streamTimeUs(pkt->duration, st->time_base));
             feed->decodePacket(pkt, t);
         }
         av_packet_unref(pkt);
@@ -313,11 +314,10 @@ void SubtitleFeed::readAhead(std::string url)
         while (pkt && !m_abort && av_read_frame(fmt, pkt) >= 0) {
             const AVRational tb = fmt->streams[pkt->stream_index]->time_base;
             const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            const int64_t t =
-                ts != AV_NOPTS_VALUE ? av_rescale_q(ts, tb, AVRational{1, AV_TIME_BASE}) - start : INT64_MIN;
+            const int64_t t = timeDiffUs(streamTimeUs(ts, tb), start);
             if (pkt->stream_index == m_streamIndex && t != INT64_MIN) {
                 if (pkt->duration > 0)
-                    pkt->duration = av_rescale_q(pkt->duration, st->time_base, AVRational{1, AV_TIME_BASE});
+                    pkt->duration = std::max<int64_t>(0, streamTimeUs(pkt->duration, st->time_base));
                 decodePacket(pkt, t);
             }
             av_packet_unref(pkt);
