@@ -477,8 +477,9 @@ void PlayerWidget::showPosition(uint64_t time)
 
 void PlayerWidget::UpdataScreen()
 {
-    // Each redraw runs the whole processing chain on this thread: only when
-    // asked for, never as a steady beat while the picture stands still.
+    // Each redraw runs the whole processing chain on the player's worker:
+    // only when asked for, never as a steady beat while the picture stands
+    // still.
     if (m_engine->isCreated() && m_engine->hasVideo() && !m_engine->isCompleted())
         m_engine->showFrame();
 }
@@ -490,19 +491,21 @@ void PlayerWidget::DeleteVideo()
         m_engine->close();
 }
 
+// The window goes at once; the file's stop and close finish on the
+// player's worker.
 void PlayerWidget::closeEvent(QCloseEvent* event)
 {
     QDialog::closeEvent(event);
+    hide();
     OnBtnStop();
     m_engine->close();
-    hide();
 }
 
 void PlayerWidget::OnBtnClose()
 {
+    hide();
     OnBtnStop();
     m_engine->close();
-    hide();
 }
 
 void PlayerWidget::OnBtnMin() { showMinimized(); }

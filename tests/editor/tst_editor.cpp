@@ -65,7 +65,8 @@ private slots:
     void loadingSequence();
     void loadingFailure();
     void openingForTheEditAction();
-    void shownWhileOpening();
+    void opensEndPlaying_data();
+    void opensEndPlaying();
     void inputWhileOpening_data();
     void inputWhileOpening();
     void programChoice_data();
@@ -271,34 +272,72 @@ void TestEditor::openingForTheEditAction()
     QVERIFY(calls("Player_Play").isEmpty());
 }
 
-void TestEditor::shownWhileOpening()
+void TestEditor::opensEndPlaying_data()
 {
-    // Shown at once on a slow file, as the Edit action shows it: records
-    // handed in on openFinished() come before the first picture, the trim's
-    // seek included, and playback starts there.
+    // However the two answers of an open come in, and whether the editor is
+    // shown at once or once open (as the row's Edit shows it), it plays;
+    // records handed in on openFinished() come before the first picture, the
+    // trim's seek before the play.
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<bool>("playerLast");
+    QTest::addColumn<bool>("shownAtOnce");
+    for (bool trim : {false, true})
+        for (bool playerLast : {false, true})
+            for (bool shownAtOnce : {false, true})
+                QTest::addRow("%s, the player's answer %s, shown %s", trim ? "a trim" : "no trim",
+                              playerLast ? "last" : "first", shownAtOnce ? "at once" : "once open")
+                    << trim << playerLast << shownAtOnce;
+}
+
+void TestEditor::opensEndPlaying()
+{
+    QFETCH(bool, trim);
+    QFETCH(bool, playerLast);
+    QFETCH(bool, shownAtOnce);
     orvfake::MediaFacts facts;
     facts.durationUs = 20000000;
     orvfake::setMedia(m_clip.toStdString(), facts);
-    orvfake::holdOpens(true);
+    // One thread runs the player's worker before the reader; a held open
+    // answers after it.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    if (playerLast)
+        orvfake::holdOpens(true);
+    else
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
     QVideoEditDlg editor(nullptr);
+    QSignalSpy finished(&editor, &QVideoEditDlg::openFinished);
     connect(&editor, &QVideoEditDlg::openFinished, &editor, [&](bool opened) {
-        if (opened)
+        if (opened && trim)
             editor.SetTrimTime(5000000, 15000000, true);
     });
     orvfake::clearCalls();
     QVERIFY(editor.OpenVideoFile(m_clip, 0, 0));
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    QTRY_COMPARE(orvfake::opensWaiting(), 1);
-    QVERIFY(editor.isOpening());
-    orvfake::holdOpens(false);
+    if (shownAtOnce) {
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    }
+    if (playerLast) {
+        QTRY_COMPARE(orvfake::opensWaiting(), 1);
+        QVERIFY(editor.isOpening());
+        orvfake::holdOpens(false);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 300000);
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    if (!shownAtOnce)
+        editor.show();
     QTRY_VERIFY(!editor.m_btnPause->isHidden());
     QTRY_COMPARE(orvfake::player("P1")->state, orvfake::PlayState::Playing);
     const QStringList transport = calls("Player_");
-    const int seek = transport.indexOf("Player_Seek(P1, 5000000)");
-    QVERIFY2(seek >= 0, qPrintable(transport.join('\n')));
-    QVERIFY(seek < transport.indexOf("Player_Play(P1)"));
-    QCOMPARE(editor.m_labPlayTime->text().section(" / ", 1), QString("00:00:10"));
+    const int play = transport.indexOf("Player_Play(P1)");
+    QVERIFY2(play >= 0, qPrintable(transport.join('\n')));
+    if (trim) {
+        const int seek = transport.indexOf("Player_Seek(P1, 5000000)");
+        QVERIFY2(seek >= 0 && seek < play, qPrintable(transport.join('\n')));
+        QCOMPARE(editor.m_labPlayTime->text().section(" / ", 1), QString("00:00:10"));
+    } else {
+        QCOMPARE(editor.m_labPlayTime->text().section(" / ", 1), QString("00:00:20"));
+    }
 }
 
 void TestEditor::inputWhileOpening_data()
