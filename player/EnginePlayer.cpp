@@ -44,7 +44,17 @@ struct EnginePlayer::Request
 
     // Requests whose picture is made with the settings of the moment it runs:
     // a redraw waiting behind one of them has nothing left to do.
-    bool draws() const { return kind == Open || kind == Seek || kind == Step || kind == Show || kind == Stop; }
+    bool draws() const
+    {
+        return kind == Open || kind == Seek || kind == Step || kind == Show || kind == Stop;
+    }
+    // What belongs to the file open now, dropped with it. The stream choice
+    // and the close stay: they are the player's, or let a file go.
+    bool ofTheFile() const
+    {
+        return kind == Seek || kind == Step || kind == Show || kind == Stop || kind == Play || kind == Pause
+            || kind == Call || kind == Views;
+    }
 };
 
 // The engine serves one call of a player at a time, so a question asked
@@ -229,6 +239,7 @@ void EnginePlayer::work(const std::shared_ptr<Shared>& s)
             std::lock_guard<std::mutex> lock(s->mutex);
             if (s->queue.empty()) {
                 s->running = false;
+                s->freed.notify_all();
                 return;
             }
             r = std::move(s->queue.front());
@@ -254,6 +265,18 @@ std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Reques
             s->answer([=](EnginePlayer* o) { o->finishRequest(sequence, generation, time); });
         };
     };
+    // A picture made: the sizes it was made at, for the questions asked
+    // while the worker is busy.
+    auto drawn = [s, sequence, generation, h](uint64_t time) {
+        const Layout layout = readLayout(h);
+        return [s, sequence, generation, time, layout] {
+            s->answer([=](EnginePlayer* o) {
+                if (generation == o->m_generation)
+                    o->m_layout = layout;
+                o->finishRequest(sequence, generation, time);
+            });
+        };
+    };
     switch (r.kind) {
     case Request::Release:
         Player_Close(h);
@@ -261,6 +284,19 @@ std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Reques
         return {};
     case Request::Views:
         s->syncViews(h);
+        return done(0);
+    // The stream choice is the player's, kept across files.
+    case Request::Audio:
+        Player_SetAudioIndex(h, r.value);
+        return done(0);
+    case Request::SubtitleStream:
+        Player_SetSubtlIndex(h, r.value);
+        return done(0);
+    case Request::ClosedCaption:
+        Player_EnableClosedCaption(h, r.value);
+        return done(0);
+    case Request::SubtitleFile:
+        Player_SetSubtlFile(h, r.text.constData());
         return done(0);
     case Request::Close:
         Player_Close(h);
@@ -302,16 +338,16 @@ std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Reques
     switch (r.kind) {
     case Request::Seek:
         Player_Seek(h, r.time);
-        return done(Player_GetPlayTime(h));
+        return drawn(Player_GetPlayTime(h));
     case Request::Step:
         Player_FrameStep(h, r.value);
-        return done(Player_GetPlayTime(h));
+        return drawn(Player_GetPlayTime(h));
     case Request::Show:
         Player_ShowVideoFrame(h);
-        break;
+        return drawn(0);
     case Request::Stop:
         Player_Stop(h);
-        return done(0);
+        return drawn(0);
     case Request::Play:
     case Request::Pause: {
         const bool play = r.kind == Request::Play;
@@ -324,18 +360,6 @@ std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Reques
             });
         };
     }
-    case Request::Audio:
-        Player_SetAudioIndex(h, r.value);
-        break;
-    case Request::SubtitleStream:
-        Player_SetSubtlIndex(h, r.value);
-        break;
-    case Request::ClosedCaption:
-        Player_EnableClosedCaption(h, r.value);
-        break;
-    case Request::SubtitleFile:
-        Player_SetSubtlFile(h, r.text.constData());
-        break;
     case Request::Call: {
         std::function<void()> then = r.call(h);
         return [s, sequence, generation, then = std::move(then)] {
@@ -350,6 +374,18 @@ std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Reques
         break;
     }
     return done(0);
+}
+
+EnginePlayer::Layout EnginePlayer::readLayout(PlayerHandle h)
+{
+    Layout l;
+    l.outputWidth = Player_GetOutputWidth(h);
+    l.outputHeight = Player_GetOutputHeight(h);
+    const double textWidth = Player_GetWatermarkTextWidth(h);
+    l.text = QSizeF(textWidth, Player_GetWatermarkTextHeight(h));
+    const double imageWidth = Player_GetWatermarkImageWidth(h);
+    l.image = QSizeF(imageWidth, Player_GetWatermarkImageHeight(h));
+    return l;
 }
 
 EnginePlayer::Facts EnginePlayer::readFacts(PlayerHandle h)
@@ -388,7 +424,7 @@ void EnginePlayer::send(Request r)
             dropped = 1; // this one: a picture is made anyway
         else {
             if (kind == Request::Open || kind == Request::Close || kind == Request::Release)
-                drop([](const Request& w) { return w.kind != Request::Release; });
+                drop([](const Request& w) { return w.ofTheFile(); });
             else if (kind == Request::Seek)
                 drop([](const Request& w) { return w.kind == Request::Seek || w.kind == Request::Show; });
             else if (kind == Request::Audio)
@@ -433,6 +469,8 @@ void EnginePlayer::finishOpen(quint64 generation, bool ok, const Facts& facts)
         return;
     }
     m_facts = facts;
+    m_layout.outputWidth = facts.outputWidth;
+    m_layout.outputHeight = facts.outputHeight;
     emit opened();
 }
 
@@ -459,27 +497,27 @@ bool EnginePlayer::openHere(const QString& path, bool sized, unsigned width, uns
     m_target.reset();
     m_timeMoving = false;
     m_facts = Facts();
-    int dropped = 0;
     {
-        // What waits is of the file before; the worker's request under way
-        // is waited for.
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        // What waits for the file before is dropped; the rest (a close, the
+        // stream choice) is waited for, with the request under way.
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
         std::deque<Request>& q = m_shared->queue;
-        const auto end =
-            std::remove_if(q.begin(), q.end(), [](const Request& w) { return w.kind != Request::Release; });
-        dropped = int(q.end() - end);
+        const auto end = std::remove_if(q.begin(), q.end(), [](const Request& w) { return w.ofTheFile(); });
+        m_busy -= int(q.end() - end);
         q.erase(end, q.end());
+        m_shared->freed.wait(lock, [this] { return !m_shared->engineHeld && !m_shared->running; });
+        m_shared->engineHeld = true;
     }
-    m_busy -= dropped;
     const QByteArray file = path.toUtf8();
-    m_shared->hold();
     m_shared->setEngineGeneration(m_generation, false);
     m_shared->syncViews(m_handle);
     const int result = sized ? Player_OpenEx(m_handle, file.constData(), width, height, 0, 0)
                              : Player_Open(m_handle, file.constData());
-    if (result)
+    if (result) {
         m_facts = readFacts(m_handle);
-    else
+        m_layout.outputWidth = m_facts.outputWidth;
+        m_layout.outputHeight = m_facts.outputHeight;
+    } else
         m_shared->setEngineGeneration(m_generation, true);
     m_shared->letGo();
     if (!report(Open, result))
@@ -551,20 +589,18 @@ int EnginePlayer::aspectY() const { return m_facts.aspectY; }
 
 uint64_t EnginePlayer::duration() const { return m_facts.duration; }
 
-int EnginePlayer::outputWidth() const
-{
-    Hold hold(*m_shared);
-    if (hold && !m_opening && m_handle)
-        m_facts.outputWidth = Player_GetOutputWidth(m_handle);
-    return m_facts.outputWidth;
-}
+int EnginePlayer::outputWidth() const { return layout().outputWidth; }
 
-int EnginePlayer::outputHeight() const
+int EnginePlayer::outputHeight() const { return layout().outputHeight; }
+
+const EnginePlayer::Layout& EnginePlayer::layout() const
 {
+    // The engine's sizes follow the settings sent straight to it: asked
+    // when it is free, else the last known.
     Hold hold(*m_shared);
     if (hold && !m_opening && m_handle)
-        m_facts.outputHeight = Player_GetOutputHeight(m_handle);
-    return m_facts.outputHeight;
+        m_layout = readLayout(m_handle);
+    return m_layout;
 }
 
 // ---- Transport --------------------------------------------------------------
@@ -790,18 +826,6 @@ void EnginePlayer::setWatermarkImageFile(const QString& path)
     sendText(m_handle, Player_SetWatermarkImageFile, path);
 }
 
-QSizeF EnginePlayer::watermarkTextSize() const
-{
-    Hold hold(*m_shared);
-    if (m_opening || !hold)
-        return QSizeF();
-    return QSizeF(Player_GetWatermarkTextWidth(m_handle), Player_GetWatermarkTextHeight(m_handle));
-}
+QSizeF EnginePlayer::watermarkTextSize() const { return layout().text; }
 
-QSizeF EnginePlayer::watermarkImageSize() const
-{
-    Hold hold(*m_shared);
-    if (m_opening || !hold)
-        return QSizeF();
-    return QSizeF(Player_GetWatermarkImageWidth(m_handle), Player_GetWatermarkImageHeight(m_handle));
-}
+QSizeF EnginePlayer::watermarkImageSize() const { return layout().image; }

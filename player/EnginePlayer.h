@@ -141,7 +141,7 @@ public:
     void setWatermarkText(const QString& text);
     void setWatermarkImageFile(const QString& path);
     // The size the layer is drawn at on the processed picture, in pixels;
-    // empty while the worker has the engine.
+    // while the worker is busy, as at its last picture.
     QSizeF watermarkTextSize() const;
     QSizeF watermarkImageSize() const;
 
@@ -165,6 +165,14 @@ private:
         uint64_t duration = 0;
     };
     static Facts readFacts(PlayerHandle h);
+    // The sizes the settings give the pictures, read after each picture.
+    struct Layout
+    {
+        int outputWidth = 0, outputHeight = 0;
+        QSizeF text, image;
+    };
+    static Layout readLayout(PlayerHandle h);
+    const Layout& layout() const;
     static void work(const std::shared_ptr<Shared>& s);
     static std::function<void()> run(const std::shared_ptr<Shared>& s, Request& r);
 
@@ -195,6 +203,7 @@ private:
     // The last answers known, for a question asked while the worker is busy.
     mutable uint64_t m_lastTime = 0;
     mutable Facts m_facts;
+    mutable Layout m_layout;
     quint64 m_generation = 0;
     // The audio stream chosen last; the engine's default (-1) at first.
     int m_audioIndex = -1;

@@ -170,6 +170,8 @@ void PlayerWidget::InitConnect()
     connect(m_engine, &EnginePlayer::error, this, [this](EnginePlayer::Operation operation) {
         if (operation == EnginePlayer::Open)
             openFailed();
+        else if (operation == EnginePlayer::Play)
+            playFailed();
     });
     connect(m_screenTimer, &QTimer::timeout, this, &PlayerWidget::UpdataScreen);
 }
@@ -305,12 +307,15 @@ void PlayerWidget::fileOpened()
         ResizeWIndow();
     if (!m_videoWidget->isFullScreen())
         ResizeVideoWindow();
-    if (!m_engine->play()) {
-        qCDebug(lcPlayer) << "error :---------Play Fail--------";
-        refuseFile(5);
-        return;
-    }
+    // A refusal comes back as playFailed().
+    m_engine->play();
     m_engine->setVolume(m_bMute ? 0 : m_volume);
+}
+
+void PlayerWidget::playFailed()
+{
+    qCDebug(lcPlayer) << "error :---------Play Fail--------";
+    refuseFile(5);
 }
 
 void PlayerWidget::resetAfterPlay(int state, bool leaveFullScreenToo)

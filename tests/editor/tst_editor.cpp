@@ -17,8 +17,24 @@ Q_DECLARE_METATYPE(std::vector<orvfake::Track>)
 
 namespace {
 
+// The editor's player works on a worker: what it was asked is done once
+// the worker is idle and this thread has taken its answers (and what they
+// asked for in turn). Not while an open is held: that one waits on purpose.
+void settle()
+{
+    while (orvfake::opensWaiting() == 0) {
+        if (!QThreadPool::globalInstance()->waitForDone(300000))
+            qFatal("the player's worker hangs");
+        // Its answers, without the timers' ticks.
+        QCoreApplication::sendPostedEvents();
+        if (QThreadPool::globalInstance()->activeThreadCount() == 0)
+            break;
+    }
+}
+
 QStringList calls(const char* prefix = "")
 {
+    settle();
     QStringList out;
     for (const std::string& line : orvfake::calls(prefix))
         out << QString::fromStdString(line);
@@ -107,6 +123,7 @@ std::unique_ptr<QVideoEditDlg> TestEditor::open(const orvfake::MediaFacts& facts
     auto editor = std::make_unique<QVideoEditDlg>(nullptr);
     if (!editor->SetVideoFile(m_clip, w, h))
         return nullptr;
+    settle();
     return editor;
 }
 
@@ -186,8 +203,17 @@ void TestEditor::loadingSequence()
     const QStringList log = playerAndInfoCalls();
     const QStringList expectedStart = {
         "Player_IsCompleted(P1)",
-        "Player_Stop(P1)",
         "Player_OpenEx(P1, \"/media/clip.mov\", 1280, 720, 0, 0)",
+        // the file's facts, read once as it opens
+        "Player_HasVideo(P1)",
+        "Player_HasAudio(P1)",
+        "Player_GetVideoWidth(P1)",
+        "Player_GetVideoHeight(P1)",
+        "Player_GetVideoAspectRatioX(P1)",
+        "Player_GetVideoAspectRatioY(P1)",
+        "Player_GetOutputWidth(P1)",
+        "Player_GetOutputHeight(P1)",
+        "Player_GetDuration(P1)",
         // the crop record back at its defaults, in the conversion's order
         "Player_SetVideoAspectRatio(P1, 0, 0)",
         "Player_SetVideoRotate(P1, 0)",
@@ -201,8 +227,8 @@ void TestEditor::loadingSequence()
     QVERIFY(index("Player_SetAudioVolume(P1, 100)") > index("Player_EnableVideoCropBorder(P1, 0)"));
     QVERIFY(index("Info_Open(I1, \"/media/clip.mov\")") > index("Player_SetAudioVolume(P1, 100)"));
     QVERIFY(index("Player_SetAudioIndex(P1, 0)") > index("Info_Open(I1, \"/media/clip.mov\")"));
-    QCOMPARE(log.last(), QString("Player_GetPlayTime(P1)"));
-    QVERIFY(log.contains("Player_Play(P1)"));
+    // Playing is the last the load asks for.
+    QCOMPARE(log.last(), QString("Player_Play(P1)"));
 
     QCOMPARE(editor.editType(), EditType_Trim);
     QVERIFY(!editor.m_btnTrim->isEnabled());
@@ -925,7 +951,7 @@ void TestEditor::teardownOrder()
             releases << line;
     }
     QCOMPARE(releases,
-             QStringList({"Player_Close(P1)", "Player_Release(P1)", "Info_Close(I1)", "Info_Release(I1)"}));
+             QStringList({"Info_Close(I1)", "Info_Release(I1)", "Player_Close(P1)", "Player_Release(P1)"}));
 }
 
 QTEST_MAIN(TestEditor)

@@ -65,9 +65,18 @@ void TestEnginePlayer::steps_data()
     // What the worker reads as a file opens.
     auto facts = [](const QString& p) {
         QStringList out;
-        for (const char* call : {"HasVideo", "HasAudio", "GetVideoWidth", "GetVideoHeight",
-                                 "GetVideoAspectRatioX", "GetVideoAspectRatioY", "GetOutputWidth",
-                                 "GetOutputHeight", "GetDuration"})
+        for (const char* call :
+             {"HasVideo", "HasAudio", "GetVideoWidth", "GetVideoHeight", "GetVideoAspectRatioX",
+              "GetVideoAspectRatioY", "GetOutputWidth", "GetOutputHeight", "GetDuration"})
+            out << QStringLiteral("Player_%1(%2)").arg(call, p);
+        return out;
+    };
+    // What it reads after each picture it makes: the sizes the settings give.
+    auto layout = [](const QString& p) {
+        QStringList out;
+        for (const char* call :
+             {"GetOutputWidth", "GetOutputHeight", "GetWatermarkTextWidth", "GetWatermarkTextHeight",
+              "GetWatermarkImageWidth", "GetWatermarkImageHeight"})
             out << QStringLiteral("Player_%1(%2)").arg(call, p);
         return out;
     };
@@ -108,30 +117,44 @@ void TestEnginePlayer::steps_data()
     // The transport on the worker: the call returns at once, the time shown
     // is the target, and the latest seek wins.
     QTest::newRow("a seek: the target at once, the picture after")
-        << QStringList{"create", "open /media/clip.mp4", "mark", "stall", "seek 3000000", "time", "poll",
-                       "unstall", "settle", "time"}
-        << QStringList{"Player_Seek(P1, 3000000)", "Player_GetPlayTime(P1)", "Player_GetPlayTime(P1)"}
+        << QStringList{"create",       "open /media/clip.mp4",
+                       "mark",         "stall",
+                       "seek 3000000", "time",
+                       "poll",         "unstall",
+                       "settle",       "time"}
+        << (QStringList{"Player_Seek(P1, 3000000)", "Player_GetPlayTime(P1)"} + layout("P1")
+            + QStringList{"Player_GetPlayTime(P1)"})
         << QStringList{"time 3000000", "time 3000000"};
     QTest::newRow("the latest seek replaces the waiting ones and their redraws")
-        << QStringList{"create",       "open /media/clip.mp4", "mark",   "stall", "seek 1000000", "frame",
-                       "seek 2000000", "seek 3000000",         "frame",  "play",  "unstall",      "settle"}
-        << QStringList{"Player_Seek(P1, 3000000)", "Player_GetPlayTime(P1)", "Player_Play(P1)"}
+        << QStringList{"create",       "open /media/clip.mp4", "mark",  "stall", "seek 1000000", "frame",
+                       "seek 2000000", "seek 3000000",         "frame", "play",  "unstall",      "settle"}
+        << (QStringList{"Player_Seek(P1, 3000000)", "Player_GetPlayTime(P1)"} + layout("P1")
+            + QStringList{"Player_Play(P1)"})
         << QStringList{};
     QTest::newRow("a stop: at 0 at once")
-        << QStringList{"create", "open /media/clip.mp4", "seek 3000000", "settle", "mark", "stall", "stop",
-                       "time",   "unstall",              "settle"}
-        << QStringList{"Player_Stop(P1)"} << QStringList{"time 0"};
+        << QStringList{"create",       "open /media/clip.mp4",
+                       "seek 3000000", "settle",
+                       "mark",         "stall",
+                       "stop",         "time",
+                       "unstall",      "settle"}
+        << (QStringList{"Player_Stop(P1)"} + layout("P1")) << QStringList{"time 0"};
     QTest::newRow("a frame step answers with its time")
         << QStringList{"create", "open /media/clip.mp4", "seek 1000000", "settle", "mark", "step 1", "settle"}
-        << QStringList{"Player_GetPlayTime(P1)", "Player_FrameStep(P1, 1)", "Player_GetPlayTime(P1)"}
+        << (QStringList{"Player_GetPlayTime(P1)", "Player_FrameStep(P1, 1)", "Player_GetPlayTime(P1)"}
+            + layout("P1"))
         << QStringList{"stepped 1040000"};
     QTest::newRow("a close drops what waits; the worker closes")
-        << QStringList{"create", "open /media/clip.mp4", "mark", "stall", "seek 3000000", "play", "close",
-                       "size",   "unstall",              "settle", "play", "settle"}
+        << QStringList{"create",       "open /media/clip.mp4",
+                       "mark",         "stall",
+                       "seek 3000000", "play",
+                       "close",        "size",
+                       "unstall",      "settle",
+                       "play",         "settle"}
         << QStringList{"Player_Close(P1)", "Player_Play(P1)"} << QStringList{"size 0x0", "error Play"};
     QTest::newRow("the streams in their order, the audio choice once")
-        << QStringList{"create", "open /media/clip.mp4", "mark", "stall", "audio 1", "subtitle 0", "audio 2",
-                       "unstall", "settle"}
+        << QStringList{"create",  "open /media/clip.mp4", "mark",    "stall",
+                       "audio 1", "subtitle 0",           "audio 2", "unstall",
+                       "settle"}
         << QStringList{"Player_SetSubtlIndex(P1, 0)", "Player_SetAudioIndex(P1, 2)"} << QStringList{};
 
     // The open on the worker.
@@ -144,23 +167,25 @@ void TestEnginePlayer::steps_data()
         << QStringList{"create", "mark", "begin /media/missing.mp4", "seek 1000000", "play", "settle"}
         << QStringList{"Player_Open(P1, \"/media/missing.mp4\")"} << QStringList{"error Open"};
     QTest::newRow("while opening: questions wait for nothing, the transport follows the open")
-        << QStringList{"create",       "hold", "begin /media/clip.mp4",
-                       "reached",      "mark", "size",
-                       "seek 3000000", "time", "play",
+        << QStringList{"create",       "hold",  "begin /media/clip.mp4",
+                       "reached",      "mark",  "size",
+                       "seek 3000000", "time",  "play",
                        "poll",         "frame", "free",
                        "settle"}
-        << (opened1 + QStringList{"Player_Seek(P1, 3000000)", "Player_GetPlayTime(P1)", "Player_Play(P1)"})
+        << (opened1 + QStringList{"Player_Seek(P1, 3000000)", "Player_GetPlayTime(P1)"} + layout("P1")
+            + QStringList{"Player_Play(P1)"})
         << QStringList{"size 0x0", "time 3000000", "opened"};
     QTest::newRow("close while opening: the worker closes what it opened")
-        << QStringList{"create", "hold", "begin /media/clip.mp4", "reached", "mark", "play", "close", "free",
-                       "settle", "play", "settle"}
+        << QStringList{"create",  "hold",  "begin /media/clip.mp4",
+                       "reached", "mark",  "play",
+                       "close",   "free",  "settle",
+                       "play",    "settle"}
         << (opened1 + QStringList{"Player_Close(P1)", "Player_Play(P1)"}) << QStringList{"error Play"};
     QTest::newRow("a second open replaces the first")
         << QStringList{"create",  "hold",  "begin /media/clip.mp4",
                        "reached", "mark",  "begin /media/other.mp4",
                        "free",    "settle"}
-        << (opened1
-            + QStringList{"Player_Open(P1, \"/media/other.mp4\")", "Player_ShowVideoFrame(P1)"}
+        << (opened1 + QStringList{"Player_Open(P1, \"/media/other.mp4\")", "Player_ShowVideoFrame(P1)"}
             + facts("P1"))
         << QStringList{"opened"};
     QTest::newRow("destroyed while opening: the worker frees the player")

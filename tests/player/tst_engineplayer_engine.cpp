@@ -83,7 +83,8 @@ void TestEnginePlayerEngine::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ass) == ass.size());
     file.close();
     m_clip = m_dir.filePath("subtitled.mkv");
-    QVERIFY(ffmpeg({"-i", video, "-i", subs, "-map", "0", "-map", "1", "-c:v", "copy", "-c:s", "ass", m_clip}));
+    QVERIFY(
+        ffmpeg({"-i", video, "-i", subs, "-map", "0", "-map", "1", "-c:v", "copy", "-c:s", "ass", m_clip}));
 }
 
 void TestEnginePlayerEngine::init()

@@ -258,8 +258,8 @@ void TestEditModel::openAnswers_data()
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QStringList>("outcomes");
     QTest::addColumn<bool>("infoRead");
-    QTest::newRow("the player first") << QStringList{"player ok", "info ok"}
-                                      << QStringList{"waiting", "opened"} << true;
+    QTest::newRow("the player first")
+        << QStringList{"player ok", "info ok"} << QStringList{"waiting", "opened"} << true;
     QTest::newRow("the facts first") << QStringList{"info ok", "player ok"}
                                      << QStringList{"waiting", "opened"} << true;
     QTest::newRow("facts unread, the clip still opens")
@@ -270,11 +270,10 @@ void TestEditModel::openAnswers_data()
     QTest::newRow("an answer of an open replaced is not taken")
         << QStringList{"restart", "info old", "player ok", "info ok"}
         << QStringList{"waiting", "waiting", "waiting", "opened"} << true;
-    QTest::newRow("an open decides once")
-        << QStringList{"player ok", "info ok", "player ok", "info ok"}
-        << QStringList{"waiting", "opened", "waiting", "waiting"} << true;
-    QTest::newRow("a dropped open takes no answer")
-        << QStringList{"player ok", "drop", "info ok"} << QStringList{"waiting", "waiting", "waiting"} << false;
+    QTest::newRow("an open decides once") << QStringList{"player ok", "info ok", "player ok", "info ok"}
+                                          << QStringList{"waiting", "opened", "waiting", "waiting"} << true;
+    QTest::newRow("a dropped open takes no answer") << QStringList{"player ok", "drop", "info ok"}
+                                                    << QStringList{"waiting", "waiting", "waiting"} << false;
 }
 
 void TestEditModel::openAnswers()
