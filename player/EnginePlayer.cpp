@@ -517,8 +517,9 @@ bool EnginePlayer::openHere(const QString& path, bool sized, unsigned width, uns
         m_facts = readFacts(m_handle);
         m_layout.outputWidth = m_facts.outputWidth;
         m_layout.outputHeight = m_facts.outputHeight;
-    } else
+    } else {
         m_shared->setEngineGeneration(m_generation, true);
+    }
     m_shared->letGo();
     if (!report(Open, result))
         return false;
