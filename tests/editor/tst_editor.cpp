@@ -24,7 +24,7 @@ namespace {
 void settle()
 {
     while (orvfake::opensWaiting() == 0) {
-        if (!QThreadPool::globalInstance()->waitForDone(300000))
+        if (!QThreadPool::globalInstance()->waitForDone(testwait::kHangMs))
             qFatal("the player's worker hangs");
         // Its answers, without the timers' ticks.
         QCoreApplication::sendPostedEvents();
@@ -115,7 +115,7 @@ void TestEditor::init() { orvfake::reset(); }
 void TestEditor::cleanup()
 {
     orvfake::holdOpens(false);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
 }
 
 std::unique_ptr<QVideoEditDlg> TestEditor::open(const orvfake::MediaFacts& facts, unsigned w, unsigned h)
@@ -404,7 +404,7 @@ void TestEditor::inputWhileOpening()
     QVERIFY(!editor.isOpening());
     QVERIFY(!QApplication::overrideCursor());
     orvfake::holdOpens(false);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
     QCoreApplication::processEvents();
     QCOMPARE(finished.count(), 0);
     QVERIFY(calls("Player_Play").isEmpty());

@@ -312,7 +312,7 @@ void TestEditorEngine::editThenConvert()
         row.choose(dlg);
         // The editor's player has done what the choice asked of it (its
         // worker); then its processed picture at 1 s, at the output's size.
-        if (!QThreadPool::globalInstance()->waitForDone(300000))
+        if (!QThreadPool::globalInstance()->waitForDone(testwait::kHangMs))
             return false;
         Player_Pause(dlg->player());
         Player_Seek(dlg->player(), 1000000);

@@ -40,7 +40,7 @@ const char* kClip = "/clips/twenty.mov";
 void settle()
 {
     while (orvfake::opensWaiting() == 0) {
-        if (!QThreadPool::globalInstance()->waitForDone(300000))
+        if (!QThreadPool::globalInstance()->waitForDone(testwait::kHangMs))
             qFatal("the player's worker hangs");
         // Its answers, without the timers' ticks.
         QCoreApplication::sendPostedEvents();

@@ -1,4 +1,5 @@
 #include "../ResourceCopy.h"
+#include "../Waits.h"
 
 #include "QIAppUtil.h"
 #include "files/DataFile.h"
@@ -210,7 +211,7 @@ private slots:
         QVERIFY(ProfileFile::read(path, QStringLiteral("TEMP_QUALITY_VALUE"), task));
         task.V_Resolution = "640*480";
         QVERIFY(ProfileFile::writeCurrent(path, task));
-        QVERIFY(DataFile::waitForChanges(30000));
+        QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
         g_itemChunk.relevantfile = "Saved Profile.xml";
         g_itemChunk.getConvertXMLInfo();
         QCOMPARE(g_itemChunk.m_convertinfo.V_Resolution, QString("640*480"));

@@ -239,7 +239,7 @@ private slots:
         writeFile(FormatTypeWidget::recentXmlPath(), catalogueXml({other}));
         FormatItem* tile = window->m_videoWidget->GetListItem().at(1);
         press(tile);
-        QVERIFY(DataFile::waitForChanges(60000));
+        QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
         QCOMPARE(fileItems(FormatTypeWidget::recentXmlPath()),
                  QStringList({other, tile->itemname + "|" + tile->imagename + "|" + tile->relevantfile}));
     }

@@ -221,7 +221,7 @@ void TestHistory::categoryChoiceAndSearch()
     dialog.m_searchEdit->setText("x.");
     emit dialog.historyBars().first()->m_btnClose->clicked();
     QCOMPARE(typeTexts(dialog), QStringList({"MP4 (0)", "AVI (0)"}));
-    QVERIFY(HistoryFile::waitForLater(60000));
+    QVERIFY(HistoryFile::waitForLater(testwait::kHangMs));
 }
 
 // The delete button shows on hover; the pressed row's entry goes (the right
@@ -259,7 +259,7 @@ void TestHistory::deleteOneEntry()
     QVERIFY(QFile::exists(clip));
 
     // The file is changed in the background.
-    QVERIFY(HistoryFile::waitForLater(60000));
+    QVERIFY(HistoryFile::waitForLater(testwait::kHangMs));
     HistoryFile file;
     QVERIFY(file.read());
     const QList<HistoryEntry> entries = file.categories().first().entries;
@@ -431,7 +431,7 @@ void TestHistory::clearAfterQueuedChanges()
 
     other.unlock();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), testwait::kHangMs);
-    QVERIFY(HistoryFile::waitForLater(60000));
+    QVERIFY(HistoryFile::waitForLater(testwait::kHangMs));
     QVERIFY(!QFile::exists(m_path));
     QVERIFY(!told);
 }
@@ -610,7 +610,7 @@ void TestHistory::largeHistory()
     QCOMPARE(dialog.historyBars().last()->getFilename(), QString("clip19996.mp4"));
     // Written back within what the reader takes: the newest entries that
     // fit, the deleted one gone.
-    QVERIFY(HistoryFile::waitForLater(60000));
+    QVERIFY(HistoryFile::waitForLater(testwait::kHangMs));
     HistoryFile file;
     QVERIFY(file.read());
     QVERIFY(!QFile::exists(m_path + ".bad"));

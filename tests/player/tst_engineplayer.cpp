@@ -40,7 +40,7 @@ private slots:
 void TestEnginePlayer::init()
 {
     orvfake::holdOpens(false);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
     orvfake::reset();
     orvfake::MediaFacts clip;
@@ -271,7 +271,7 @@ void TestEnginePlayer::steps()
         else if (verb == "reached")
             QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, testwait::kHangMs);
         else if (verb == "settle") {
-            QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
             QCoreApplication::processEvents();
         } else if (verb == "close")
             player->close();

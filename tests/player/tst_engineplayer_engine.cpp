@@ -2,6 +2,7 @@
 // clip: a seek returns before its picture, the latest of quick seeks is the
 // one shown, with its text, and a close while a seek runs lets nothing of
 // the file through.
+#include "../Waits.h"
 #include "EnginePlayer.h"
 #include "QVideoShowWidget.h"
 #include "VideoImageWindow.h"
@@ -20,7 +21,7 @@ bool ffmpeg(const QStringList& args)
 {
     QProcess p;
     p.start("ffmpeg", QStringList{"-v", "error", "-nostdin", "-y"} + args);
-    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Pixels far from the clip's flat ground: its text.
@@ -93,14 +94,14 @@ void TestEnginePlayerEngine::init()
     m_window->resize(320, 180);
     m_window->setVideoSize(320, 180);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), testwait::kHangMs));
     m_player = std::make_unique<EnginePlayer>();
     QVERIFY(m_player->create(-1));
     m_player->setFrameView(m_window.get());
     m_player->setSubtitleStream(0);
     QSignalSpy opened(m_player.get(), &EnginePlayer::opened);
     m_player->openInBackground(m_clip);
-    QVERIFY(opened.wait(300000));
+    QVERIFY(opened.wait(testwait::kHangMs));
     QTRY_VERIFY_WITH_TIMEOUT(!m_player->isBusy(), 300000);
 }
 
@@ -108,7 +109,7 @@ void TestEnginePlayerEngine::cleanup()
 {
     m_player.reset();
     m_window.reset();
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
 }
 
 void TestEnginePlayerEngine::holdWorker()
@@ -181,7 +182,7 @@ void TestEnginePlayerEngine::closeWhileSeeking()
     // And the player opens a file again.
     QSignalSpy opened(m_player.get(), &EnginePlayer::opened);
     m_player->openInBackground(m_clip);
-    QVERIFY(opened.wait(300000));
+    QVERIFY(opened.wait(testwait::kHangMs));
     QCOMPARE(m_player->duration(), 10 * kSecond);
 }
 

@@ -27,7 +27,7 @@ namespace {
 void settle()
 {
     do {
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
         QCoreApplication::processEvents();
     } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
 }

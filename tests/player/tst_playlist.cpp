@@ -74,7 +74,7 @@ void TestPlaylist::init()
 {
     // Rows of the test before may still be read on the worker: the reset
     // must not renumber the handles under them.
-    QVERIFY(PlayerVideobar::probePool()->waitForDone(5000));
+    QVERIFY(PlayerVideobar::probePool()->waitForDone(testwait::kHangMs));
     orvfake::reset();
 }
 
@@ -297,7 +297,7 @@ void TestPlaylist::rowReadsOffTheGuiThread()
     hold.release();
     QTRY_VERIFY_WITH_TIMEOUT(row.hasFacts(), testwait::kHangMs);
     QCOMPARE(row.m_labTime->text(), QString("01:05"));
-    QVERIFY(pool->waitForDone(2000));
+    QVERIFY(pool->waitForDone(testwait::kHangMs));
     QCOMPARE(orvfake::calls("Info_Open").size(), size_t(2));
     QCOMPARE(orvfake::calls("Info_Release").size(), size_t(2));
 }

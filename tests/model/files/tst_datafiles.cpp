@@ -4,6 +4,7 @@
 // per-user folder. Expected texts are written out by hand here.
 
 #include "../../Figures.h"
+#include "../../Waits.h"
 #include "files/DataFile.h"
 #include "files/UserData.h"
 #include "formats/FormatCatalogue.h"
@@ -355,7 +356,7 @@ void TestDataFiles::historyClearInTurn()
         QCOMPARE(readAll(m_path), kTwoCategories);
         other.unlock();
     }
-    QVERIFY(HistoryFile::waitForLater(60000));
+    QVERIFY(HistoryFile::waitForLater(testwait::kHangMs));
     QCOMPARE(told.load(), 1);
     if (after == 0) {
         QVERIFY(!QFile::exists(m_path));
@@ -726,7 +727,7 @@ void TestDataFiles::saveWaitsForTheLock()
     QCOMPARE(readAll(path), before);
 
     other.unlock();
-    QVERIFY(DataFile::waitForChanges(60000));
+    QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
     switch (save) {
     case Save::RecentList:
         QCOMPARE(FormatCatalogue::read(path), QList<FormatCatalogue::Item>({mp4, mkv}));
@@ -756,7 +757,7 @@ void TestDataFiles::savesKeepTheirOrder()
     QVERIFY(FormatCatalogue::save(path, {first}));
     other.unlock();
     QVERIFY(FormatCatalogue::save(path, {latest}));
-    QVERIFY(DataFile::waitForChanges(60000));
+    QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
     QCOMPARE(FormatCatalogue::read(path), QList<FormatCatalogue::Item>({latest}));
 }
 
@@ -892,7 +893,7 @@ void TestDataFiles::writerProcessesKeepEveryEntry()
         HistoryFile::appendLater(m_path, "C", QString("/o/C-%1.mp4").arg(i), kWhen);
     // Hang bounds: 900 read-change-saves of a growing file, taking turns
     // with two other processes, take tens of seconds under the sanitizers.
-    QVERIFY(HistoryFile::waitForLater(600000));
+    QVERIFY(HistoryFile::waitForLater(testwait::kHangMs));
     for (QProcess* writer : writers) {
         QVERIFY(writer->waitForFinished(-1));
         QCOMPARE(writer->exitCode(), 0);
@@ -969,7 +970,7 @@ void TestDataFiles::anyFileNameGoesThrough()
         const FormatCatalogue::Item second{"2" + text, "MKV", text + ".xml"};
         QVERIFY(FormatCatalogue::save(path, {first}));
         FormatCatalogue::addRecent(second, path);
-        QVERIFY(DataFile::waitForChanges(300000));
+        QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
         QCOMPARE(FormatCatalogue::read(path), QList<FormatCatalogue::Item>({first, second}));
         break;
     }

@@ -3,6 +3,7 @@
 // for a file that cannot be used, additions to the recent list by two
 // running copies, and the lists and presets the settings dialog offers.
 
+#include "../../Waits.h"
 #include "QIAppUtil.h"
 #include "files/DataFile.h"
 #include "files/UserData.h"
@@ -197,7 +198,7 @@ private slots:
         const QByteArray before = readAll(path);
 
         FormatCatalogue::addRecent(item(added));
-        QVERIFY(DataFile::waitForChanges(60000));
+        QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
         Items expected;
         for (const QString& spec : after)
             expected << item(spec);
@@ -295,7 +296,7 @@ int main(int argc, char** argv)
             const QString name = tag + QString::number(i);
             FormatCatalogue::addRecent({name + ".png", name, name + ".xml"}, path);
         }
-        return DataFile::waitForChanges(60000) ? 0 : 1;
+        return DataFile::waitForChanges(testwait::kHangMs) ? 0 : 1;
     }
     QCoreApplication app(argc, argv);
     TestFormatCatalogue test;
