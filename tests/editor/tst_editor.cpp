@@ -228,8 +228,11 @@ void TestEditor::loadingSequence()
     QVERIFY(index("Player_SetAudioVolume(P1, 100)") > index("Player_EnableVideoCropBorder(P1, 0)"));
     QVERIFY(index("Info_Open(I1, \"/media/clip.mov\")") > index("Player_SetAudioVolume(P1, 100)"));
     QVERIFY(index("Player_SetAudioIndex(P1, 0)") > index("Info_Open(I1, \"/media/clip.mov\")"));
-    // Playing is the last the load asks for.
-    QCOMPARE(log.last(), QString("Player_Play(P1)"));
+    // Playing is the last the load asks for; the window may still ask the
+    // time once its answer is in.
+    QStringList asked = log;
+    asked.removeAll("Player_GetPlayTime(P1)");
+    QCOMPARE(asked.last(), QString("Player_Play(P1)"));
 
     QCOMPARE(editor.editType(), EditType_Trim);
     QVERIFY(!editor.m_btnTrim->isEnabled());

@@ -308,12 +308,13 @@ void TestEditorWindow::playAfterStopStartsAtTrim()
     orvfake::setPlayTime("P1", 2000000);
     ed->UpdateTime(); // no wrap-around: shown as the trim start
     QCOMPARE(ed->m_labPlayTime->text(), QString("00:00:00 / 00:00:10"));
+    settle(); // the open's own play and the stop are done
     orvfake::clearCalls();
     ed->OnBtnPlay();
     const QStringList transport = calls("Player_");
     const int seek = transport.indexOf("Player_Seek(P1, 5000000)");
     QVERIFY2(seek >= 0, qPrintable(transport.join('\n')));
-    QVERIFY(seek < transport.indexOf("Player_Play(P1)"));
+    QVERIFY2(seek < transport.indexOf("Player_Play(P1)"), qPrintable(transport.join('\n')));
 }
 
 void TestEditorWindow::timeTickWithoutDuration()
