@@ -6,6 +6,7 @@
 #include "GobelConfigure.h"
 #include "LDragItemLabel.h"
 #include "ProgresssDialog.h"
+#include "QVideoShowWidget.h"
 #include "ScrollareaContentWidget.h"
 #include "SignalClass.h"
 #include "queue/ConvertJob.h"
@@ -103,7 +104,16 @@ bool ScrollAreaforBar::nativeEvent(const QByteArray& eventType, void* message, l
     return QScrollArea::nativeEvent(eventType, message, result);
 }
 
-void ScrollAreaforBar::paintEvent(QPaintEvent* event) { QScrollArea::paintEvent(event); }
+void ScrollAreaforBar::paintEvent(QPaintEvent* event)
+{
+    QScrollArea::paintEvent(event);
+    // Once the queue is on screen, with the event loop idle, the preview
+    // surface's one-time set-up is done ahead of the first preview.
+    if (!m_surfaceAsked) {
+        m_surfaceAsked = true;
+        QTimer::singleShot(0, this, [] { QVideoShowWidget::prepareFirstSurface(); });
+    }
+}
 
 // ---- Format requests and apply to all ------------------------------------------
 

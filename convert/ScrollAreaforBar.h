@@ -176,6 +176,7 @@ private:
     AddBatch m_addBatch;
     // The add waits for the worker to end an earlier add before it starts.
     bool m_addDeferred = false;
+    bool m_surfaceAsked = false;
     AddFileThread* m_addFileThread = nullptr;
     QMenu* m_rightMenu = nullptr;
     VideoConvertBar* m_choosenBar = nullptr;
