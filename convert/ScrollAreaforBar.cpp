@@ -104,11 +104,13 @@ bool ScrollAreaforBar::nativeEvent(const QByteArray& eventType, void* message, l
     return QScrollArea::nativeEvent(eventType, message, result);
 }
 
-void ScrollAreaforBar::paintEvent(QPaintEvent* event)
+void ScrollAreaforBar::paintEvent(QPaintEvent* event) { QScrollArea::paintEvent(event); }
+
+void ScrollAreaforBar::showEvent(QShowEvent* event)
 {
-    QScrollArea::paintEvent(event);
-    // Once the queue is on screen, with the event loop idle, the preview
-    // surface's one-time set-up is done ahead of the first preview.
+    QScrollArea::showEvent(event);
+    // Once the queue is shown, from the event loop, the preview surface's
+    // one-time set-up is done on a worker ahead of the first preview.
     if (!m_surfaceAsked) {
         m_surfaceAsked = true;
         QTimer::singleShot(0, this, [] { QVideoShowWidget::prepareFirstSurface(); });

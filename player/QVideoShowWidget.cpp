@@ -200,8 +200,9 @@ bool QVideoShowWidget::prepareFirstSurface()
     asked = true;
     // On X the offscreen surface is a pbuffer, which a worker thread may
     // make: the driver's loading, the better part of the cost, is done
-    // there too.
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QOpenGLContext::supportsThreadedOpenGL())
+    // there too. (Qt's own answer to whether contexts may live on other
+    // threads is found by making one here, on the GUI thread: not asked.)
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
     QThreadPool::globalInstance()->start([] {
         QOffscreenSurface surface;
