@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 // The longest time this program keeps a window manager waiting, as a person
 // sees it: tools/wmping, a process of its own on the same X server, pings
@@ -61,6 +66,34 @@ private:
     int m_pings = 0;
     int m_answered = 0;
 };
+
+// Lets the event loop run for `ms`, as the program's own loop waits: woken
+// by each window-system event, where QTest::qWait sleeps between looks and
+// would add its own delay to every answer.
+inline void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The same until `done` holds, looked at every 10 ms; false when `boundMs`
+// (a hang bound) passed first.
+inline bool runEventLoopUntil(const std::function<bool()>& done, int boundMs)
+{
+    QElapsedTimer since;
+    since.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || since.elapsed() > boundMs)
+            loop.quit();
+    });
+    look.start(10);
+    if (!done())
+        loop.exec();
+    return done();
+}
 
 // A window manager on the test's X server for as long as it lives, as a
 // person's desktop has one: openbox, started unless one runs already.

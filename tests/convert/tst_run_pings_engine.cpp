@@ -89,7 +89,8 @@ void TestRunPings::webmAndMp3Run()
     QVERIFY(ping.start());
     queue.StartConvert();
     queue.SetConvertState(true);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 600000);
+    // In the event loop throughout, as the program waits (a hang bound only).
+    QVERIFY(finished.wait(600000));
     const double answer = ping.stop();
     for (const VideoConvertBar* bar : queue.barList())
         QVERIFY(!bar->HasFailed());

@@ -115,8 +115,8 @@ void TestOpenStalls::playerOpensFourK()
     WmPing ping(QStringLiteral(LV_WMPING));
     QVERIFY(ping.start());
     m_queue->barList().first()->m_btnPreviewPlay->click();
-    QTRY_VERIFY_WITH_TIMEOUT(view->framesUploaded() > before, 300000);
-    QTest::qWait(500);
+    QVERIFY(runEventLoopUntil([&] { return view->framesUploaded() > before; }, 300000));
+    runEventLoop(500);
     const double answer = ping.stop();
     QVERIFY(answer >= 0);
     QVERIFY(ping.answered() > 0);
@@ -131,8 +131,8 @@ void TestOpenStalls::playerOpensFourK()
     QVERIFY(closing.start());
     window->m_btnClose->click();
     QVERIFY(!window->isVisible());
-    QTest::qWait(1000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 300000);
+    runEventLoop(1000);
+    QVERIFY(runEventLoopUntil([&] { return !window->isLoading(); }, 300000));
     const double closed = closing.stop();
     QVERIFY(closed >= 0);
     QVERIFY(closing.answered() > 0);

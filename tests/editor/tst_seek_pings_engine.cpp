@@ -253,8 +253,9 @@ void TestSeekPings::playerSliderSeeks()
     QVideoShowWidget* view = window->m_videoWidget->videoView();
     const int before = view->framesUploaded();
     m_queue->barList().first()->m_btnPreviewPlay->click();
-    QTRY_VERIFY_WITH_TIMEOUT(view->framesUploaded() > before && window->playState() == 1, 600000);
-    QTest::qWait(1000);
+    QVERIFY(runEventLoopUntil([&] { return view->framesUploaded() > before && window->playState() == 1; },
+                              600000));
+    runEventLoop(1000);
     qSliderCtrl* slider = window->m_playBtnWidget->m_videoProSlider;
 
     // Five clicks 2 s apart, the last one's picture awaited as long.
@@ -263,7 +264,7 @@ void TestSeekPings::playerSliderSeeks()
         QVERIFY(ping.start());
         for (double fraction : kClicks) {
             clickAt(slider, fraction);
-            QTest::qWait(2000);
+            runEventLoop(2000);
         }
         const double answer = ping.stop();
         QCOMPARE(window->playState(), state);
@@ -277,8 +278,8 @@ void TestSeekPings::playerSliderSeeks()
     if (QTest::currentTestFailed())
         return;
     window->m_playBtnWidget->m_btnPause->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window->playState(), 2, 600000);
-    QTest::qWait(1000);
+    QVERIFY(runEventLoopUntil([&] { return window->playState() == 2; }, 600000));
+    runEventLoop(1000);
     clicks("gui.longest_ping_player_seeks_paused", "while paused", 2);
     if (QTest::currentTestFailed())
         return;
