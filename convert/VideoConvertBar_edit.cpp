@@ -10,12 +10,14 @@
 #include "VideoConvertBar.h"
 
 #include <QDebug>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -132,14 +134,17 @@ void VideoConvertBar::OnEditVideo()
     QVideoEditDlg editor(nullptr);
     const auto width = unsigned(getVideoWidth(m_task.target().V_Resolution));
     const auto height = unsigned(getVideoHeigth(m_task.target().V_Resolution));
-    // The editor shows at once and loads the clip off the GUI thread; the
-    // task's records go in when it is open, before its first picture.
+    // The editor loads the clip off the GUI thread and appears once it is
+    // open, with the task's records in; meanwhile the window stays drawn,
+    // with the editor's wait cursor, and takes no input. A clip it cannot
+    // open shows only the message.
     bool refused = false;
+    QEventLoop waitForOpen;
     TaskClips& clips = m_task.clips();
     connect(&editor, &QVideoEditDlg::openFinished, &editor, [&](bool opened) {
+        waitForOpen.quit();
         if (!opened) {
             refused = true;
-            editor.reject();
             return;
         }
         editor.IninEditSettingDlg(clips.crop);
@@ -153,6 +158,15 @@ void VideoConvertBar::OnEditVideo()
         ShowMessage(tr("Not Supported!"), QString());
         return;
     }
+    const QPointer<VideoConvertBar> self(this);
+    if (editor.isOpening())
+        waitForOpen.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!self)
+        return;
+    if (refused) {
+        ShowMessage(tr("Not Supported!"), QString());
+        return;
+    }
 
     // "Apply to all" reaches every task through the queue at once, this one
     // included, whatever the editor ends with.
@@ -160,10 +174,6 @@ void VideoConvertBar::OnEditVideo()
     connect(&editor, &QVideoEditDlg::seedApplyWaterSetting, this, &VideoConvertBar::seedWaterSetting);
 
     const int result = editor.exec();
-    if (refused) {
-        ShowMessage(tr("Not Supported!"), QString());
-        return;
-    }
     // Closed before the clip was open: nothing of the task changes.
     if (result != QDialog::Accepted || editor.isOpening())
         return;

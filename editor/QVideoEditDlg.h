@@ -12,7 +12,9 @@
 #include "QTrimOperatedlgDlg.h"
 #include "clips/ClipEditRecords.h"
 #include "editing/EditingState.h"
+#include "editing/EditorOpen.h"
 #include "editing/PreviewDrag.h"
+#include "editing/SnapshotWriter.h"
 
 #include "ui_QVideoEditDlg.h"
 
@@ -34,7 +36,6 @@ class QMessOpacityDlg;
 class QSubtitleOperateDlg;
 class QTimer;
 class QWatermarkOperateDlg;
-class SnapshotWriter;
 class VideoImageWindow;
 
 class QVideoEditDlg : public QImageDialog, public Ui::QVideoEditDlg
@@ -55,7 +56,7 @@ public:
     // but a close (Cancel, Esc, the window's own close), which drops the
     // open; its previews and playback start once it is open and shown.
     bool OpenVideoFile(QString path, unsigned width, unsigned height);
-    bool isOpening() const { return m_opening; }
+    bool isOpening() const { return m_load.isOpening(); }
     void IninEditSettingDlg(const CropSettings& settings);
     void IninTextSettingsDlg(const WatermarkTextSettings& settings);
     void IninImageSettingDlg(const WatermarkImageSettings& settings);
@@ -154,26 +155,19 @@ protected:
 private:
     void showOpenFailed();
     // The open of OpenVideoFile, in two parts on workers: the player's and
-    // the clip's facts. Each answer is taken on this thread; the last one
-    // finishes the open.
+    // the clip's facts. Each answer is taken on this thread; m_load joins
+    // them and the last one finishes the open.
     void playerAnswered(bool opened);
-    void infoAnswered(InfoHandle info, bool opened);
-    void finishOpening();
+    void infoAnswered(quint64 generation, InfoHandle info, bool opened);
+    void finishOpening(EditorOpen::Outcome outcome);
     // Ends an open still under way without an answer (a new one, the
     // editor going).
     void dropOpening();
     // The wait cursor and the input filter of an open under way.
     void setOpening(bool on);
     bool refusedWhileOpening(QWidget* target, QEvent* event) const;
-    bool m_opening = false;
-    quint64 m_openGeneration = 0;
-    QString m_openingPath;
-    bool m_playerDone = false;
-    bool m_playerOpened = false;
-    bool m_infoDone = false;
-    bool m_infoOpened = false;
-    // The caller's records are being handed in at the end of an open.
-    bool m_handingIn = false;
+    EditorOpen m_load;
+    bool m_waitShown = false;
     // infoOpened: the clip's facts as read on a worker; none: read them here.
     void clipOpened(const QString& path, std::optional<bool> infoOpened);
     void startPreview();
@@ -300,6 +294,10 @@ private:
     int watermarkHit(bool text, QMouseEvent* e, EditRect* box);
     bool watermarkDown(bool text, QMouseEvent* e);
     bool watermarkMove(bool text, QMouseEvent* e);
+
+    void snapshotTaken(const SnapshotWriter::Capture& capture, const QString& folder, const QString& format,
+                       const QDateTime& when);
+    void showStep(uint64_t time);
 
     SnapshotWriter* m_snapshotWriter = nullptr;
     QMessOpacityDlg* m_opacityDlg = nullptr;

@@ -60,8 +60,7 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height)
     m_engine->close();
     m_playSlider->setEnabledPull(true);
     m_previewOnShow = false;
-    m_openingPath = path;
-    m_playerDone = m_playerOpened = m_infoDone = m_infoOpened = false;
+    const quint64 generation = m_load.start(path);
     setOpening(true);
     // The first audio stream, which the clip's lists choose when it has
     // sound, is chosen before the open: the file is read for it once.
@@ -71,13 +70,13 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height)
     // whose editor has gone, or that a newer open replaced, is let go.
     const InfoHandle info = m_info ? std::exchange(m_info, nullptr) : Info_Create(-1);
     QThreadPool::globalInstance()->start(
-        [self = QPointer<QVideoEditDlg>(this), generation = m_openGeneration, info, file = path.toUtf8()] {
+        [self = QPointer<QVideoEditDlg>(this), generation, info, file = path.toUtf8()] {
             const bool opened = Info_Open(info, file.constData()) != 0;
             QMetaObject::invokeMethod(
                 qApp,
                 [self, generation, info, opened] {
-                    if (self && self->m_opening && self->m_openGeneration == generation) {
-                        self->infoAnswered(info, opened);
+                    if (self && self->m_load.isCurrent(generation)) {
+                        self->infoAnswered(generation, info, opened);
                         return;
                     }
                     Info_Close(info);
@@ -91,57 +90,51 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height)
 void QVideoEditDlg::playerAnswered(bool opened)
 {
     // The hidden editor's opens (SetVideoFile) answer too: not this one's.
-    if (!m_opening || m_playerDone)
-        return;
-    m_playerDone = true;
-    m_playerOpened = opened;
-    finishOpening();
+    finishOpening(m_load.playerAnswered(opened));
 }
 
-void QVideoEditDlg::infoAnswered(InfoHandle info, bool opened)
+void QVideoEditDlg::infoAnswered(quint64 generation, InfoHandle info, bool opened)
 {
     if (m_info) {
         Info_Close(m_info);
         Info_Release(m_info);
     }
     m_info = info;
-    m_infoDone = true;
-    m_infoOpened = opened;
-    finishOpening();
+    finishOpening(m_load.infoAnswered(generation, opened));
 }
 
-void QVideoEditDlg::finishOpening()
+void QVideoEditDlg::finishOpening(EditorOpen::Outcome outcome)
 {
-    if (!m_playerDone || !m_infoDone)
+    if (outcome == EditorOpen::Outcome::Waiting)
         return;
     setOpening(false);
-    if (!m_playerOpened) {
+    if (outcome == EditorOpen::Outcome::Failed) {
         showOpenFailed();
         emit openFinished(false);
         return;
     }
     // The caller's records come in on openFinished(), before playback asks
     // for the first picture; an editor not shown yet starts it as it shows.
+    // Whatever the records ask of the player (the trim's seek) runs on its
+    // worker before the play asked for after them.
     const bool shown = isVisible();
     m_previewOnShow = true;
-    clipOpened(m_openingPath, m_infoOpened);
+    clipOpened(m_load.path(), m_load.infoOpened());
     if (shown) {
         m_previewOnShow = false;
         startPreview();
     }
     const QPointer<QVideoEditDlg> self(this);
-    m_handingIn = true;
     emit openFinished(true);
     if (!self)
         return;
-    m_handingIn = false;
-    if (shown && !m_opening && isVisible())
+    if (shown && !m_load.isOpening() && isVisible())
         OnBtnPlay();
 }
 
 void QVideoEditDlg::dropOpening()
 {
-    ++m_openGeneration;
+    m_load.drop();
     setOpening(false);
     if (!m_info)
         m_info = Info_Create(-1);
@@ -149,7 +142,7 @@ void QVideoEditDlg::dropOpening()
 
 void QVideoEditDlg::done(int result)
 {
-    if (m_opening) {
+    if (m_load.isOpening()) {
         dropOpening();
         m_engine->close();
     }
@@ -158,9 +151,9 @@ void QVideoEditDlg::done(int result)
 
 void QVideoEditDlg::setOpening(bool on)
 {
-    if (on == m_opening)
+    if (on == m_waitShown)
         return;
-    m_opening = on;
+    m_waitShown = on;
     if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         qApp->installEventFilter(this);
@@ -172,7 +165,7 @@ void QVideoEditDlg::setOpening(bool on)
 
 bool QVideoEditDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_opening && watched->isWidgetType() && refusedWhileOpening(static_cast<QWidget*>(watched), event))
+    if (m_waitShown && watched->isWidgetType() && refusedWhileOpening(static_cast<QWidget*>(watched), event))
         return true;
     return QImageDialog::eventFilter(watched, event);
 }
@@ -446,14 +439,8 @@ void QVideoEditDlg::TrimChangeSetting()
     m_TrimDSlider->setStartValue(0);
     m_TrimDSlider->setEndValue(100);
     m_playSlider->setValue(0);
-    const uint64_t target =
-        TrimRange::seekTargetSingle(m_state.trimStart(), getPlayLen(), m_TrimDSlider->getStartValue());
-    // The task's trim handed in at the open: the window is not held while
-    // the engine decodes to it and draws its subtitles.
-    if (m_handingIn)
-        m_engine->seekInBackground(target);
-    else
-        m_engine->seek(target);
+    m_engine->seek(
+        TrimRange::seekTargetSingle(m_state.trimStart(), getPlayLen(), m_TrimDSlider->getStartValue()));
 }
 
 // ---- Stream choice ------------------------------------------------------------------

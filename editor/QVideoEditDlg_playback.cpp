@@ -45,6 +45,7 @@ void QVideoEditDlg::InitTrimAndSnapshot()
     connect(m_playSlider, &qSliderCtrl::sendProgressValue, this, &QVideoEditDlg::PlayProValueChange);
     connect(m_timeTimer, &QTimer::timeout, this, &QVideoEditDlg::UpdateTime);
     connect(m_engine, &EnginePlayer::position, this, &QVideoEditDlg::showTick);
+    connect(m_engine, &EnginePlayer::stepped, this, &QVideoEditDlg::showStep);
     connect(m_engine, &EnginePlayer::ended, this, [this] {
         qCDebug(lcEditor) << "paly__finish---";
         stopAtEnd();
@@ -169,9 +170,14 @@ void QVideoEditDlg::frameStep(int direction)
     const uint64_t span = getPlayLen();
     if (int(f * 100 + 0.5f) != p)
         m_engine->seek(TrimRange::seekTargetSingle(m_state.trimStart(), span, f));
+    // The picture comes from the worker; showStep() follows with its time.
     m_engine->frameStep(direction);
-    uint64_t t = m_engine->playTime();
-    qCDebug(lcEditor) << (direction < 0 ? "OnPreviousStep()------" : "OnNextStep()------") << t;
+}
+
+void QVideoEditDlg::showStep(uint64_t t)
+{
+    qCDebug(lcEditor) << "frame step to" << t;
+    const uint64_t span = getPlayLen();
     if (t == 0 || span == 0)
         return;
     // A step never leaves the trim range: one frame before its start goes

@@ -12,7 +12,9 @@
 #include "editing/SnapshotWriter.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -26,9 +28,28 @@ void QVideoEditDlg::OnScreenshots()
             ShowOpacityMsgDlg(saved ? tr("Snapshot successfully!") : tr("Snapshot  failed!"));
         });
     }
-    switch (m_snapshotWriter->take(m_engine->handle(), m_captureFolder, m_captureFormat)) {
-    case SnapshotWriter::FolderMissing:
+    if (!QFileInfo(m_captureFolder).isDir()) {
         ShowMessage(QString("\"%1\"").arg(m_captureFolder) + tr("is no exists"), QString());
+        return;
+    }
+    // The picture is taken on the player's worker, after what was asked
+    // before it (a seek, a redraw); the notice follows here. The answer runs
+    // only while the player, and so this editor, exists.
+    const QString folder = m_captureFolder;
+    const QString format = m_captureFormat;
+    const QDateTime when = QDateTime::currentDateTime();
+    m_engine->onWorker([this, folder, format, when](PlayerHandle player) -> std::function<void()> {
+        const SnapshotWriter::Capture capture = SnapshotWriter::capture(player);
+        return [this, capture, folder, format, when] { snapshotTaken(capture, folder, format, when); };
+    });
+}
+
+void QVideoEditDlg::snapshotTaken(const SnapshotWriter::Capture& capture, const QString& folder,
+                                  const QString& format, const QDateTime& when)
+{
+    switch (m_snapshotWriter->save(capture, folder, format, when)) {
+    case SnapshotWriter::FolderMissing:
+        ShowMessage(QString("\"%1\"").arg(folder) + tr("is no exists"), QString());
         break;
     case SnapshotWriter::EmptyPicture:
         ShowOpacityMsgDlg(tr("Snapshot  failed!"));

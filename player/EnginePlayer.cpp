@@ -5,53 +5,111 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <utility>
-#include <vector>
 
-// The engine serves one call of a player at a time, so a call made while the
-// worker opens a file would wait for it. Whoever calls the engine holds it:
-// the worker for a whole open, this thread for one call, and only when it is
-// free. Pictures reach the views through deliver(), which looks the view up
-// under its own lock: a view unset here gets no picture after that, from any
-// thread.
+// One request for the worker, made on the calling thread.
+struct EnginePlayer::Request
+{
+    enum Kind {
+        Open,
+        Seek,
+        Step,
+        Show,
+        Play,
+        Pause,
+        Stop,
+        Audio,
+        SubtitleStream,
+        ClosedCaption,
+        SubtitleFile,
+        Call,
+        Views,
+        Close,
+        Release
+    };
+    Kind kind = Show;
+    PlayerHandle handle = nullptr;
+    quint64 generation = 0;
+    quint64 sequence = 0;
+    uint64_t time = 0;
+    int value = 0;
+    QByteArray text;
+    bool sized = false;
+    unsigned width = 0, height = 0;
+    Work call;
+
+    // Requests whose picture is made with the settings of the moment it runs:
+    // a redraw waiting behind one of them has nothing left to do.
+    bool draws() const
+    {
+        return kind == Open || kind == Seek || kind == Step || kind == Show || kind == Stop;
+    }
+    // What belongs to the file open now, dropped with it. The stream choice
+    // and the close stay: they are the player's, or let a file go.
+    bool ofTheFile() const
+    {
+        return kind == Seek || kind == Step || kind == Show || kind == Stop || kind == Play || kind == Pause
+            || kind == Call || kind == Views;
+    }
+};
+
+// The engine serves one call of a player at a time, so a question asked
+// here while the worker runs would wait for it. Whoever calls the engine
+// holds it: the worker for one request, this thread for one question, and
+// only when it is free. Pictures reach the views through deliver(), which
+// looks the view up under its own lock: a view unset here gets no picture
+// after that, from any thread, and neither does a file dropped here.
 struct EnginePlayer::Shared
 {
     std::mutex mutex;
     std::condition_variable freed;
     EnginePlayer* owner = nullptr; // null once the object is gone
     bool engineHeld = false;
-    quint64 wanted = 0; // the open whose result is wanted; 0: none
-    bool showAgain = false; // a picture was asked for while opening
-    std::vector<PlayerHandle> orphans; // released while the worker held them
+    std::deque<Request> queue;
+    bool running = false; // a worker drains the queue
     // What the engine has registered: changed only by the engine's holder.
+    PlayerHandle registeredFor = nullptr;
     bool viewRegistered = false, sourceRegistered = false;
+    // The generation of the file in the engine, as the worker left it, and
+    // whether it failed to open (its requests are then dropped).
+    quint64 fileGeneration = 0;
+    bool fileDead = false;
 
     std::mutex viewsMutex;
     VideoImageWindow* view = nullptr;
     VideoImageWindow* sourceView = nullptr;
-    bool muted = false; // an open dropped: its picture goes nowhere
+    // Pictures are wanted of this generation's file only.
+    quint64 shownGeneration = 0;
+    quint64 engineGeneration = 0; // fileGeneration, read under viewsMutex
 
+    bool live() const { return shownGeneration == engineGeneration; }
     static int deliver(void* user, FrameHandle frame)
     {
         auto* s = static_cast<Shared*>(user);
         std::lock_guard<std::mutex> lock(s->viewsMutex);
-        return s->view && !s->muted ? VideoImageWindow::VideoFrameLoops(s->view, frame) : 0;
+        return s->view && s->live() ? VideoImageWindow::VideoFrameLoops(s->view, frame) : 0;
     }
     static int deliverSource(void* user, FrameHandle frame)
     {
         auto* s = static_cast<Shared*>(user);
         std::lock_guard<std::mutex> lock(s->viewsMutex);
-        return s->sourceView && !s->muted ? VideoImageWindow::VideoFrameLoops(s->sourceView, frame) : 0;
+        return s->sourceView && s->live() ? VideoImageWindow::VideoFrameLoops(s->sourceView, frame) : 0;
     }
-    void mute(bool on)
+    void setEngineGeneration(quint64 generation, bool dead)
     {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            fileGeneration = generation;
+            fileDead = dead;
+        }
         std::lock_guard<std::mutex> lock(viewsMutex);
-        muted = on;
+        engineGeneration = generation;
     }
 
-    // Blocking, for the worker and for the calls that wait by contract.
     void hold()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -61,52 +119,54 @@ struct EnginePlayer::Shared
     bool tryHold()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (engineHeld)
+        if (engineHeld || running)
             return false;
         engineHeld = true;
         return true;
     }
-    // Players released meanwhile are freed by whoever lets go.
     void letGo()
     {
-        std::vector<PlayerHandle> gone;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            gone.swap(orphans);
-        }
-        for (PlayerHandle h : gone) {
-            Player_Close(h);
-            Player_Release(h);
-        }
         std::lock_guard<std::mutex> lock(mutex);
         engineHeld = false;
         freed.notify_all();
     }
-    bool isWanted(quint64 generation)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return wanted == generation;
-    }
     // Registers the trampolines for the views set now; with the engine held.
     void syncViews(PlayerHandle h)
     {
-        bool view, source;
+        if (!h)
+            return;
+        if (h != registeredFor) {
+            registeredFor = h;
+            viewRegistered = sourceRegistered = false;
+        }
+        bool hasView, hasSource;
         {
             std::lock_guard<std::mutex> lock(viewsMutex);
-            view = this->view != nullptr;
-            source = sourceView != nullptr;
+            hasView = view != nullptr;
+            hasSource = sourceView != nullptr;
         }
-        if (view != viewRegistered)
-            Player_SetVideoFrameHandle(h, view ? &Shared::deliver : nullptr, this);
-        if (source != sourceRegistered)
-            Player_SetOrignalVideoFrameHandle(h, source ? &Shared::deliverSource : nullptr, this);
-        viewRegistered = view;
-        sourceRegistered = source;
+        if (hasView != viewRegistered)
+            Player_SetVideoFrameHandle(h, hasView ? &Shared::deliver : nullptr, this);
+        if (hasSource != sourceRegistered)
+            Player_SetOrignalVideoFrameHandle(h, hasSource ? &Shared::deliverSource : nullptr, this);
+        viewRegistered = hasView;
+        sourceRegistered = hasSource;
+    }
+    // Posts an answer to the object if it still exists. Under the lock the
+    // object cannot go away before the answer is posted; one still queued
+    // when it goes is dropped with it.
+    void answer(std::function<void(EnginePlayer*)> fn)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (EnginePlayer* o = owner)
+            QMetaObject::invokeMethod(
+                o, [o, fn = std::move(fn)] { fn(o); }, Qt::QueuedConnection);
     }
 };
 
-// This thread's hold on the engine for one call; none while the worker has
-// it, and then the call answers as without a file.
+// This thread's hold on the engine for one question; none while the worker
+// has it or has work waiting, and then the question answers from what is
+// known.
 class EnginePlayer::Hold
 {
 public:
@@ -126,92 +186,6 @@ private:
     bool m_held;
 };
 
-// One open on the worker: the file, then its first picture (again when one
-// was asked for meanwhile), then the answer to the object if it still exists.
-void EnginePlayer::openOnWorker(const std::shared_ptr<Shared>& s, PlayerHandle h, quint64 generation,
-                                const QByteArray& file, bool sized, unsigned width, unsigned height)
-{
-    bool ok = false;
-    if (s->isWanted(generation)) {
-        s->hold();
-        if (s->isWanted(generation)) {
-            ok = (sized ? Player_OpenEx(h, file.constData(), width, height, 0, 0)
-                        : Player_Open(h, file.constData()))
-                != 0;
-            while (ok) {
-                {
-                    std::lock_guard<std::mutex> lock(s->mutex);
-                    if (s->wanted != generation)
-                        break;
-                    s->showAgain = false;
-                }
-                s->syncViews(h);
-                Player_ShowVideoFrame(h);
-                std::lock_guard<std::mutex> lock(s->mutex);
-                if (!s->showAgain)
-                    break;
-            }
-            // Dropped meanwhile: nothing of the file may stay open.
-            if (ok && !s->isWanted(generation)) {
-                Player_Close(h);
-                ok = false;
-            }
-        }
-        s->letGo();
-    }
-    // Under the lock the object cannot go away before the answer is posted;
-    // an answer still queued when it goes is dropped with it.
-    std::lock_guard<std::mutex> lock(s->mutex);
-    if (EnginePlayer* owner = s->owner)
-        QMetaObject::invokeMethod(
-            owner, [owner, generation, ok] { owner->finishOpen(generation, ok); }, Qt::QueuedConnection);
-}
-
-// One seek on the worker, and the pictures asked for meanwhile. A seek
-// dropped before or while it ran closes the file, which close() left to it;
-// a player released meanwhile is not touched.
-void EnginePlayer::seekOnWorker(const std::shared_ptr<Shared>& s, PlayerHandle h, quint64 generation,
-                                uint64_t time)
-{
-    s->hold();
-    bool released;
-    {
-        std::lock_guard<std::mutex> lock(s->mutex);
-        released = s->owner == nullptr;
-    }
-    bool closed = false;
-    if (!released) {
-        bool seek = true;
-        while (true) {
-            {
-                std::lock_guard<std::mutex> lock(s->mutex);
-                if (s->wanted != generation)
-                    break;
-                s->showAgain = false;
-            }
-            s->syncViews(h);
-            if (seek)
-                Player_Seek(h, time);
-            else
-                Player_ShowVideoFrame(h);
-            seek = false;
-            std::lock_guard<std::mutex> lock(s->mutex);
-            if (!s->showAgain)
-                break;
-        }
-        if (!s->isWanted(generation)) {
-            Player_Close(h);
-            closed = true;
-        }
-    }
-    s->letGo();
-    std::lock_guard<std::mutex> lock(s->mutex);
-    if (EnginePlayer* owner = s->owner)
-        QMetaObject::invokeMethod(
-            owner, [owner, generation, closed] { owner->finishSeek(generation, closed); },
-            Qt::QueuedConnection);
-}
-
 EnginePlayer::EnginePlayer(QObject* parent)
     : QObject(parent)
     , m_shared(std::make_shared<Shared>())
@@ -228,10 +202,8 @@ EnginePlayer::~EnginePlayer()
 
 bool EnginePlayer::create(int reserved)
 {
-    if (!m_handle) {
+    if (!m_handle)
         m_handle = Player_Create(reserved);
-        m_audioIndex = -1;
-    }
     return m_handle != nullptr;
 }
 
@@ -239,213 +211,267 @@ void EnginePlayer::release()
 {
     if (!m_handle)
         return;
-    dropOpen();
     // No picture reaches a view that may be going too.
     {
         std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
         m_shared->view = m_shared->sourceView = nullptr;
     }
-    PlayerHandle h = m_handle;
+    newGeneration();
+    Request r;
+    r.kind = Request::Release;
+    send(std::move(r));
     m_handle = nullptr;
-    // A next player starts on a state of its own: a worker still busy with
-    // this one finishes on the old state and answers no one.
-    const std::shared_ptr<Shared> old = m_shared;
-    m_shared = std::make_shared<Shared>();
-    m_shared->owner = this;
-    {
-        std::lock_guard<std::mutex> lock(old->mutex);
-        old->owner = nullptr;
-        if (old->engineHeld) {
-            // The worker frees it when it lets go.
-            old->orphans.push_back(h);
-            return;
-        }
-        old->engineHeld = true;
-    }
-    Player_Close(h);
-    Player_Release(h);
-    old->letGo();
-}
-
-void EnginePlayer::dropOpen()
-{
-    // Also marks the file as gone for a caller of opened() that waits on it.
-    ++m_generation;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->wanted = 0;
-    }
     m_opening = false;
-    m_seeking = false;
-    m_want = Want::Nothing;
-    m_wantSeek.reset();
+    m_target.reset();
+    m_timeMoving = false;
+    m_facts = Facts();
 }
 
-void EnginePlayer::openInBackground(const QString& path) { startOpen(path, false, 0, 0); }
+// ---- The worker -------------------------------------------------------------
 
-void EnginePlayer::openInBackground(const QString& path, unsigned width, unsigned height)
+// Drains the queue, one request at a time with the engine held; it ends when
+// nothing waits, and the next request starts another.
+void EnginePlayer::work(const std::shared_ptr<Shared>& s)
 {
-    startOpen(path, true, width, height);
-}
-
-void EnginePlayer::startOpen(const QString& path, bool sized, unsigned width, unsigned height)
-{
-    dropOpen();
-    if (!m_handle) {
-        emit error(Open);
-        return;
+    while (true) {
+        Request r;
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (s->queue.empty()) {
+                s->running = false;
+                s->freed.notify_all();
+                return;
+            }
+            r = std::move(s->queue.front());
+            s->queue.pop_front();
+        }
+        s->hold();
+        std::function<void()> then = run(s, r);
+        s->letGo();
+        if (then)
+            then();
     }
-    const quint64 generation = m_generation;
-    // The new file replaces the one a dropped seek left open.
-    m_closeAfterSeek = false;
-    m_shared->mute(false);
+}
+
+// One request; what it returns runs on the worker after the engine is let
+// go, to post the answer.
+std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Request& r)
+{
+    const PlayerHandle h = r.handle;
+    const quint64 generation = r.generation;
+    const quint64 sequence = r.sequence;
+    auto done = [s, sequence, generation](uint64_t time) {
+        return [s, sequence, generation, time] {
+            s->answer([=](EnginePlayer* o) { o->finishRequest(sequence, generation, time); });
+        };
+    };
+    // A picture made: the sizes it was made at, for the questions asked
+    // while the worker is busy.
+    auto drawn = [s, sequence, generation, h](uint64_t time) {
+        const Layout layout = readLayout(h);
+        return [s, sequence, generation, time, layout] {
+            s->answer([=](EnginePlayer* o) {
+                if (generation == o->m_generation)
+                    o->m_layout = layout;
+                o->finishRequest(sequence, generation, time);
+            });
+        };
+    };
+    switch (r.kind) {
+    case Request::Release:
+        Player_Close(h);
+        Player_Release(h);
+        return {};
+    case Request::Views:
+        s->syncViews(h);
+        return done(0);
+    // The stream choice is the player's, kept across files.
+    case Request::Audio:
+        Player_SetAudioIndex(h, r.value);
+        return done(0);
+    case Request::SubtitleStream:
+        Player_SetSubtlIndex(h, r.value);
+        return done(0);
+    case Request::ClosedCaption:
+        Player_EnableClosedCaption(h, r.value);
+        return done(0);
+    case Request::SubtitleFile:
+        Player_SetSubtlFile(h, r.text.constData());
+        return done(0);
+    case Request::Close:
+        Player_Close(h);
+        s->setEngineGeneration(generation, false);
+        return done(0);
+    case Request::Open: {
+        // The new file's pictures are wanted from its first on.
+        s->setEngineGeneration(generation, false);
+        s->syncViews(h);
+        const QByteArray& file = r.text;
+        const bool ok = (r.sized ? Player_OpenEx(h, file.constData(), r.width, r.height, 0, 0)
+                                 : Player_Open(h, file.constData()))
+            != 0;
+        Facts facts;
+        if (ok) {
+            Player_ShowVideoFrame(h);
+            facts = readFacts(h);
+        } else {
+            s->setEngineGeneration(generation, true);
+        }
+        return [s, sequence, generation, ok, facts] {
+            s->answer([=](EnginePlayer* o) {
+                o->finishOpen(generation, ok, facts);
+                o->finishRequest(sequence, generation, 0);
+            });
+        };
+    }
+    default:
+        break;
+    }
+
+    {
+        // A request of a file dropped or not opened has nothing to work on.
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (generation != s->fileGeneration || s->fileDead)
+            return done(0);
+    }
+    s->syncViews(h);
+    switch (r.kind) {
+    case Request::Seek:
+        Player_Seek(h, r.time);
+        return drawn(Player_GetPlayTime(h));
+    case Request::Step:
+        Player_FrameStep(h, r.value);
+        return drawn(Player_GetPlayTime(h));
+    case Request::Show:
+        Player_ShowVideoFrame(h);
+        return drawn(0);
+    case Request::Stop:
+        Player_Stop(h);
+        return drawn(0);
+    case Request::Play:
+    case Request::Pause: {
+        const bool play = r.kind == Request::Play;
+        const bool ok = (play ? Player_Play(h) : Player_Pause(h)) != 0;
+        return [s, sequence, generation, ok, play] {
+            s->answer([=](EnginePlayer* o) {
+                o->finishRequest(sequence, generation, 0);
+                if (!ok && generation == o->m_generation)
+                    emit o->error(play ? EnginePlayer::Play : EnginePlayer::Pause);
+            });
+        };
+    }
+    case Request::Call: {
+        std::function<void()> then = r.call(h);
+        return [s, sequence, generation, then = std::move(then)] {
+            s->answer([=](EnginePlayer* o) {
+                o->finishRequest(sequence, generation, 0);
+                if (then && generation == o->m_generation)
+                    then();
+            });
+        };
+    }
+    default:
+        break;
+    }
+    return done(0);
+}
+
+EnginePlayer::Layout EnginePlayer::readLayout(PlayerHandle h)
+{
+    Layout l;
+    l.outputWidth = Player_GetOutputWidth(h);
+    l.outputHeight = Player_GetOutputHeight(h);
+    const double textWidth = Player_GetWatermarkTextWidth(h);
+    l.text = QSizeF(textWidth, Player_GetWatermarkTextHeight(h));
+    const double imageWidth = Player_GetWatermarkImageWidth(h);
+    l.image = QSizeF(imageWidth, Player_GetWatermarkImageHeight(h));
+    return l;
+}
+
+EnginePlayer::Facts EnginePlayer::readFacts(PlayerHandle h)
+{
+    Facts f;
+    f.video = Player_HasVideo(h) != 0;
+    f.audio = Player_HasAudio(h) != 0;
+    f.width = Player_GetVideoWidth(h);
+    f.height = Player_GetVideoHeight(h);
+    f.aspectX = Player_GetVideoAspectRatioX(h);
+    f.aspectY = Player_GetVideoAspectRatioY(h);
+    f.outputWidth = Player_GetOutputWidth(h);
+    f.outputHeight = Player_GetOutputHeight(h);
+    f.duration = Player_GetDuration(h);
+    return f;
+}
+
+void EnginePlayer::send(Request r)
+{
+    r.handle = m_handle;
+    r.generation = m_generation;
+    r.sequence = ++m_sequence;
+    const Request::Kind kind = r.kind;
+    int dropped = 0;
+    bool start = false;
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->wanted = generation;
-        m_shared->showAgain = false;
+        std::deque<Request>& q = m_shared->queue;
+        auto drop = [&](auto pred) {
+            const auto end = std::remove_if(q.begin(), q.end(), pred);
+            dropped += int(q.end() - end);
+            q.erase(end, q.end());
+        };
+        if (kind == Request::Show
+            && std::any_of(q.begin(), q.end(), [](const Request& w) { return w.draws(); }))
+            dropped = 1; // this one: a picture is made anyway
+        else {
+            if (kind == Request::Open || kind == Request::Close || kind == Request::Release)
+                drop([](const Request& w) { return w.ofTheFile(); });
+            else if (kind == Request::Seek)
+                drop([](const Request& w) { return w.kind == Request::Seek || w.kind == Request::Show; });
+            else if (kind == Request::Audio)
+                drop([](const Request& w) { return w.kind == Request::Audio; });
+            q.push_back(std::move(r));
+            start = !std::exchange(m_shared->running, true);
+        }
     }
-    m_opening = true;
-    QThreadPool::globalInstance()->start(
-        [s = m_shared, h = m_handle, generation, file = path.toUtf8(), sized, width, height] {
-            openOnWorker(s, h, generation, file, sized, width, height);
-        });
+    // Release answers no one; the others answer once each, unless dropped.
+    m_busy += (kind == Request::Release ? 0 : 1) - dropped;
+    if (start)
+        QThreadPool::globalInstance()->start([s = m_shared] { work(s); });
 }
 
-void EnginePlayer::finishOpen(quint64 generation, bool ok)
+void EnginePlayer::newGeneration()
+{
+    ++m_generation;
+    std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
+    m_shared->shownGeneration = m_generation;
+}
+
+void EnginePlayer::finishRequest(quint64 sequence, quint64 generation, uint64_t time)
+{
+    --m_busy;
+    if (sequence != m_timeSequence)
+        return;
+    const bool wasStep = m_timeMoving && !m_target;
+    m_timeMoving = false;
+    m_target.reset();
+    m_lastTime = time;
+    if (wasStep && generation == m_generation)
+        emit stepped(time);
+}
+
+void EnginePlayer::finishOpen(quint64 generation, bool ok, const Facts& facts)
 {
     if (!m_opening || generation != m_generation)
         return;
-    const Want want = m_want;
-    const std::optional<uint64_t> seekTo = m_wantSeek;
     m_opening = false;
-    m_want = Want::Nothing;
-    m_wantSeek.reset();
     if (!ok) {
         emit error(Open);
         return;
     }
-    {
-        Hold hold(*m_shared);
-        if (hold) {
-            applyKept(!seekTo);
-            if (seekTo)
-                Player_Seek(m_handle, *seekTo);
-        }
-    }
-    // What the window does on opened() may drop this object or the file.
-    const QPointer<EnginePlayer> self(this);
+    m_facts = facts;
+    m_layout.outputWidth = facts.outputWidth;
+    m_layout.outputHeight = facts.outputHeight;
     emit opened();
-    if (!self || generation != m_generation || !m_handle)
-        return;
-    if (m_seeking) {
-        // A seek started on opened() does the kept transport after it.
-        if (m_want == Want::Nothing)
-            m_want = want;
-        return;
-    }
-    if (want == Want::Play)
-        play();
-    else if (want == Want::Pause)
-        pause();
-}
-
-void EnginePlayer::takeFacts()
-{
-    m_facts.video = Player_HasVideo(m_handle) != 0;
-    m_facts.audio = Player_HasAudio(m_handle) != 0;
-    m_facts.width = Player_GetVideoWidth(m_handle);
-    m_facts.height = Player_GetVideoHeight(m_handle);
-    m_facts.aspectX = Player_GetVideoAspectRatioX(m_handle);
-    m_facts.aspectY = Player_GetVideoAspectRatioY(m_handle);
-    m_facts.outputWidth = Player_GetOutputWidth(m_handle);
-    m_facts.outputHeight = Player_GetOutputHeight(m_handle);
-    m_facts.duration = Player_GetDuration(m_handle);
-}
-
-void EnginePlayer::applyKept(bool showAgain)
-{
-    syncViews();
-    if (m_wantAudio)
-        Player_SetAudioIndex(m_handle, *m_wantAudio);
-    m_wantAudio.reset();
-    // A picture asked for after the worker's last one.
-    bool again;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        again = std::exchange(m_shared->showAgain, false);
-    }
-    if (again && showAgain)
-        Player_ShowVideoFrame(m_handle);
-}
-
-void EnginePlayer::seekInBackground(uint64_t time)
-{
-    if (m_opening || m_seeking) {
-        seek(time);
-        return;
-    }
-    if (!m_handle)
-        return;
-    {
-        // Free: no worker holds it now.
-        Hold hold(*m_shared);
-        if (!hold) {
-            seek(time);
-            return;
-        }
-        takeFacts();
-    }
-    // The file's generation: a close or an open drops the seek with it.
-    const quint64 generation = m_generation;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->wanted = generation;
-        m_shared->showAgain = false;
-    }
-    m_seeking = true;
-    m_seekTarget = time;
-    QThreadPool::globalInstance()->start(
-        [s = m_shared, h = m_handle, generation, time] { seekOnWorker(s, h, generation, time); });
-}
-
-void EnginePlayer::finishSeek(quint64 generation, bool closed)
-{
-    if (m_closeAfterSeek && !m_opening && !m_seeking) {
-        m_closeAfterSeek = false;
-        if (closed)
-            return;
-        Hold hold(*m_shared);
-        if (hold)
-            Player_Close(m_handle);
-        return;
-    }
-    if (!m_seeking || generation != m_generation)
-        return;
-    m_seeking = false;
-    const Want want = std::exchange(m_want, Want::Nothing);
-    const std::optional<uint64_t> again = std::exchange(m_wantSeek, std::nullopt);
-    {
-        Hold hold(*m_shared);
-        if (hold)
-            applyKept(!again);
-    }
-    if (again) {
-        seekInBackground(*again);
-        m_want = want;
-        return;
-    }
-    if (want == Want::Play)
-        play();
-    else if (want == Want::Pause)
-        pause();
-    else if (want == Want::Stop)
-        stop();
-}
-
-void EnginePlayer::syncViews()
-{
-    if (m_handle)
-        m_shared->syncViews(m_handle);
 }
 
 bool EnginePlayer::report(Operation operation, int result)
@@ -466,14 +492,34 @@ bool EnginePlayer::open(const QString& path, unsigned width, unsigned height)
 
 bool EnginePlayer::openHere(const QString& path, bool sized, unsigned width, unsigned height)
 {
-    // Waits for an open on the worker: this call is the waiting kind.
-    dropOpen();
-    m_shared->mute(false);
+    newGeneration();
+    m_opening = false;
+    m_target.reset();
+    m_timeMoving = false;
+    m_facts = Facts();
+    {
+        // What waits for the file before is dropped; the rest (a close, the
+        // stream choice) is waited for, with the request under way.
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
+        std::deque<Request>& q = m_shared->queue;
+        const auto end = std::remove_if(q.begin(), q.end(), [](const Request& w) { return w.ofTheFile(); });
+        m_busy -= int(q.end() - end);
+        q.erase(end, q.end());
+        m_shared->freed.wait(lock, [this] { return !m_shared->engineHeld && !m_shared->running; });
+        m_shared->engineHeld = true;
+    }
     const QByteArray file = path.toUtf8();
-    m_shared->hold();
-    syncViews();
+    m_shared->setEngineGeneration(m_generation, false);
+    m_shared->syncViews(m_handle);
     const int result = sized ? Player_OpenEx(m_handle, file.constData(), width, height, 0, 0)
                              : Player_Open(m_handle, file.constData());
+    if (result) {
+        m_facts = readFacts(m_handle);
+        m_layout.outputWidth = m_facts.outputWidth;
+        m_layout.outputHeight = m_facts.outputHeight;
+    } else {
+        m_shared->setEngineGeneration(m_generation, true);
+    }
     m_shared->letGo();
     if (!report(Open, result))
         return false;
@@ -481,183 +527,170 @@ bool EnginePlayer::openHere(const QString& path, bool sized, unsigned width, uns
     return true;
 }
 
-void EnginePlayer::close()
+void EnginePlayer::openInBackground(const QString& path) { startOpen(path, false, 0, 0); }
+
+void EnginePlayer::openInBackground(const QString& path, unsigned width, unsigned height)
 {
-    const bool opening = m_opening;
-    const bool seeking = m_seeking;
-    dropOpen();
-    if (opening || seeking) {
-        // The worker closes what it opened or seeks in, or this thread does
-        // once it has let go; a picture it is making now goes nowhere.
-        m_shared->mute(true);
-        m_closeAfterSeek = seeking;
+    startOpen(path, true, width, height);
+}
+
+void EnginePlayer::startOpen(const QString& path, bool sized, unsigned width, unsigned height)
+{
+    newGeneration();
+    m_facts = Facts();
+    m_target.reset();
+    m_timeMoving = false;
+    if (!m_handle) {
+        m_opening = false;
+        emit error(Open);
         return;
     }
-    Hold hold(*m_shared);
-    if (hold)
-        Player_Close(m_handle);
+    m_opening = true;
+    Request r;
+    r.kind = Request::Open;
+    r.text = path.toUtf8();
+    r.sized = sized;
+    r.width = width;
+    r.height = height;
+    send(std::move(r));
+    m_timeSequence = m_sequence;
+    m_timeMoving = true;
+    m_target = 0;
 }
 
-// The calls below wait for the engine: while a file opens on the worker they
-// answer as without one, and the transport is kept for when it is open.
-
-bool EnginePlayer::hasVideo() const
+void EnginePlayer::close()
 {
-    if (m_seeking)
-        return m_facts.video;
-    Hold hold(*m_shared);
-    return !m_opening && hold && Player_HasVideo(m_handle) != 0;
+    newGeneration();
+    m_opening = false;
+    m_facts = Facts();
+    m_target.reset();
+    m_timeMoving = false;
+    m_lastTime = 0;
+    if (!m_handle)
+        return;
+    Request r;
+    r.kind = Request::Close;
+    send(std::move(r));
 }
 
-bool EnginePlayer::hasAudio() const
-{
-    if (m_seeking)
-        return m_facts.audio;
-    Hold hold(*m_shared);
-    return !m_opening && hold && Player_HasAudio(m_handle) != 0;
-}
+// The questions below never wait for the worker: the facts were read as the
+// file opened.
 
-namespace {
-template <class F>
-int ask(bool free, F&& fn)
-{
-    return free ? fn() : 0;
-}
-} // namespace
+bool EnginePlayer::hasVideo() const { return m_facts.video; }
 
-int EnginePlayer::videoWidth() const
-{
-    if (m_seeking)
-        return m_facts.width;
-    Hold hold(*m_shared);
-    return ask(!m_opening && hold, [&] { return Player_GetVideoWidth(m_handle); });
-}
+bool EnginePlayer::hasAudio() const { return m_facts.audio; }
 
-int EnginePlayer::videoHeight() const
-{
-    if (m_seeking)
-        return m_facts.height;
-    Hold hold(*m_shared);
-    return ask(!m_opening && hold, [&] { return Player_GetVideoHeight(m_handle); });
-}
+int EnginePlayer::videoWidth() const { return m_facts.width; }
 
-int EnginePlayer::aspectX() const
-{
-    if (m_seeking)
-        return m_facts.aspectX;
-    Hold hold(*m_shared);
-    return ask(!m_opening && hold, [&] { return Player_GetVideoAspectRatioX(m_handle); });
-}
+int EnginePlayer::videoHeight() const { return m_facts.height; }
 
-int EnginePlayer::aspectY() const
-{
-    if (m_seeking)
-        return m_facts.aspectY;
-    Hold hold(*m_shared);
-    return ask(!m_opening && hold, [&] { return Player_GetVideoAspectRatioY(m_handle); });
-}
+int EnginePlayer::aspectX() const { return m_facts.aspectX; }
 
-int EnginePlayer::outputWidth() const
-{
-    if (m_seeking)
-        return m_facts.outputWidth;
-    Hold hold(*m_shared);
-    return ask(!m_opening && hold, [&] { return Player_GetOutputWidth(m_handle); });
-}
+int EnginePlayer::aspectY() const { return m_facts.aspectY; }
 
-int EnginePlayer::outputHeight() const
+uint64_t EnginePlayer::duration() const { return m_facts.duration; }
+
+int EnginePlayer::outputWidth() const { return layout().outputWidth; }
+
+int EnginePlayer::outputHeight() const { return layout().outputHeight; }
+
+const EnginePlayer::Layout& EnginePlayer::layout() const
 {
-    if (m_seeking)
-        return m_facts.outputHeight;
+    // The engine's sizes follow the settings sent straight to it: asked
+    // when it is free, else the last known.
     Hold hold(*m_shared);
-    return ask(!m_opening && hold, [&] { return Player_GetOutputHeight(m_handle); });
+    if (hold && !m_opening && m_handle)
+        m_layout = readLayout(m_handle);
+    return m_layout;
 }
 
 // ---- Transport --------------------------------------------------------------
 
 bool EnginePlayer::play()
 {
-    if (m_opening || m_seeking) {
-        m_want = Want::Play;
-        return true;
-    }
-    Hold hold(*m_shared);
-    return report(Play, hold ? Player_Play(m_handle) : 0);
+    // No player: the engine refuses at once, without a worker.
+    if (!m_handle)
+        return report(Play, Player_Play(m_handle));
+    Request r;
+    r.kind = Request::Play;
+    send(std::move(r));
+    return true;
 }
 
 bool EnginePlayer::pause()
 {
-    if (m_opening || m_seeking) {
-        m_want = Want::Pause;
-        return true;
-    }
-    Hold hold(*m_shared);
-    return report(Pause, hold ? Player_Pause(m_handle) : 0);
+    if (!m_handle)
+        return report(Pause, Player_Pause(m_handle));
+    Request r;
+    r.kind = Request::Pause;
+    send(std::move(r));
+    return true;
 }
 
 bool EnginePlayer::stop()
 {
-    if (m_seeking) {
-        // Back to 0 once the worker is done; nothing kept before it counts.
-        m_want = Want::Stop;
-        m_wantSeek.reset();
-        return true;
-    }
-    if (m_opening) {
-        // An open file stands stopped at 0 already.
-        m_want = Want::Nothing;
-        m_wantSeek.reset();
-        return true;
-    }
-    Hold hold(*m_shared);
-    return hold && Player_Stop(m_handle) != 0;
+    if (!m_handle)
+        return false;
+    Request r;
+    r.kind = Request::Stop;
+    send(std::move(r));
+    m_timeSequence = m_sequence;
+    m_timeMoving = true;
+    m_target = 0;
+    return true;
 }
 
 bool EnginePlayer::isCompleted() const
 {
     // The engine answers this one without waiting for its other calls.
-    return !m_opening && !m_seeking && Player_IsCompleted(m_handle) != 0;
-}
-
-uint64_t EnginePlayer::duration() const
-{
-    if (m_seeking)
-        return m_facts.duration;
-    Hold hold(*m_shared);
-    return !m_opening && hold ? Player_GetDuration(m_handle) : 0;
+    return !m_opening && !m_timeMoving && Player_IsCompleted(m_handle) != 0;
 }
 
 uint64_t EnginePlayer::playTime() const
 {
-    if (m_opening)
-        return m_wantSeek.value_or(0);
-    if (m_seeking)
-        return m_want == Want::Stop ? 0 : m_wantSeek.value_or(m_seekTarget);
+    if (m_timeMoving)
+        return m_target.value_or(m_lastTime);
     Hold hold(*m_shared);
-    return hold ? Player_GetPlayTime(m_handle) : 0;
+    if (!hold)
+        return m_lastTime;
+    const uint64_t time = Player_GetPlayTime(m_handle);
+    m_lastTime = time;
+    return time;
 }
 
 bool EnginePlayer::seek(uint64_t time)
 {
-    if (m_seeking && m_want == Want::Stop)
-        m_want = Want::Pause;
-    if (m_opening || m_seeking) {
-        m_wantSeek = time;
-        return true;
-    }
-    Hold hold(*m_shared);
-    return hold && Player_Seek(m_handle, time) != 0;
+    if (!m_handle)
+        return Player_Seek(m_handle, time) != 0;
+    Request r;
+    r.kind = Request::Seek;
+    r.time = time;
+    send(std::move(r));
+    m_timeSequence = m_sequence;
+    m_timeMoving = true;
+    m_target = time;
+    return true;
 }
 
-bool EnginePlayer::frameStep(int direction)
+void EnginePlayer::frameStep(int direction)
 {
-    Hold hold(*m_shared);
-    return !m_opening && !m_seeking && hold && Player_FrameStep(m_handle, direction) != 0;
+    if (!m_handle)
+        return;
+    // The time it lands on is known when it is done; till then the last one.
+    const uint64_t from = playTime();
+    Request r;
+    r.kind = Request::Step;
+    r.value = direction;
+    send(std::move(r));
+    m_timeSequence = m_sequence;
+    m_timeMoving = true;
+    m_target.reset();
+    m_lastTime = from;
 }
 
 void EnginePlayer::poll()
 {
-    if (!m_handle || m_opening || m_seeking)
+    if (!m_handle || m_opening || m_timeMoving)
         return;
     if (isCompleted())
         emit ended();
@@ -666,8 +699,6 @@ void EnginePlayer::poll()
 }
 
 // ---- Sound and streams ------------------------------------------------------
-// The processing setters never wait for the engine's other calls: they go
-// straight through, also while a file opens.
 
 void EnginePlayer::setVolume(int volume) { Player_SetAudioVolume(m_handle, volume); }
 
@@ -676,25 +707,43 @@ void EnginePlayer::setAudioStream(int index)
     // The engine reads the file again for a stream choice, even the same
     // one: a choice made before the open is not made again after it.
     index = index < 0 ? -1 : index;
-    if (index == m_audioIndex)
+    if (index == m_audioIndex || !m_handle)
         return;
     m_audioIndex = index;
-    Hold hold(*m_shared);
-    if (m_opening || m_seeking || !hold) {
-        m_wantAudio = index;
-        return;
-    }
-    Player_SetAudioIndex(m_handle, index);
+    Request r;
+    r.kind = Request::Audio;
+    r.value = index;
+    send(std::move(r));
 }
 
-void EnginePlayer::setSubtitleStream(int index) { Player_SetSubtlIndex(m_handle, index); }
+void EnginePlayer::setSubtitleStream(int index)
+{
+    if (!m_handle)
+        return;
+    Request r;
+    r.kind = Request::SubtitleStream;
+    r.value = index;
+    send(std::move(r));
+}
 
-void EnginePlayer::enableClosedCaption(bool on) { Player_EnableClosedCaption(m_handle, on ? 1 : 0); }
+void EnginePlayer::enableClosedCaption(bool on)
+{
+    if (!m_handle)
+        return;
+    Request r;
+    r.kind = Request::ClosedCaption;
+    r.value = on ? 1 : 0;
+    send(std::move(r));
+}
 
 void EnginePlayer::setSubtitleFile(const QString& path)
 {
-    const QByteArray file = path.toUtf8();
-    Player_SetSubtlFile(m_handle, file.constData());
+    if (!m_handle)
+        return;
+    Request r;
+    r.kind = Request::SubtitleFile;
+    r.text = path.toUtf8();
+    send(std::move(r));
 }
 
 // ---- Pictures ---------------------------------------------------------------
@@ -705,10 +754,20 @@ void EnginePlayer::setFrameView(VideoImageWindow* view)
         std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
         m_shared->view = view;
     }
-    // While the worker holds the engine it registers the view itself.
+    syncViews();
+}
+
+void EnginePlayer::syncViews()
+{
+    // While the worker is busy it registers the views after what it has.
     Hold hold(*m_shared);
-    if (hold)
-        syncViews();
+    if (hold) {
+        m_shared->syncViews(m_handle);
+    } else if (m_handle) {
+        Request r;
+        r.kind = Request::Views;
+        send(std::move(r));
+    }
 }
 
 void EnginePlayer::setSourceFrameView(VideoImageWindow* view)
@@ -717,21 +776,26 @@ void EnginePlayer::setSourceFrameView(VideoImageWindow* view)
         std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
         m_shared->sourceView = view;
     }
-    Hold hold(*m_shared);
-    if (hold)
-        syncViews();
+    syncViews();
 }
 
-bool EnginePlayer::showFrame()
+void EnginePlayer::showFrame()
 {
-    if (m_opening || m_seeking) {
-        // The worker shows the picture again before it answers.
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->showAgain = true;
-        return false;
-    }
-    Hold hold(*m_shared);
-    return hold && Player_ShowVideoFrame(m_handle) != 0;
+    if (!m_handle)
+        return;
+    Request r;
+    r.kind = Request::Show;
+    send(std::move(r));
+}
+
+void EnginePlayer::onWorker(Work work)
+{
+    if (!m_handle)
+        return;
+    Request r;
+    r.kind = Request::Call;
+    r.call = std::move(work);
+    send(std::move(r));
 }
 
 void EnginePlayer::setCropBorder(bool on) { Player_EnableVideoCropBorder(m_handle, on ? 1 : 0); }
@@ -763,18 +827,6 @@ void EnginePlayer::setWatermarkImageFile(const QString& path)
     sendText(m_handle, Player_SetWatermarkImageFile, path);
 }
 
-QSizeF EnginePlayer::watermarkTextSize() const
-{
-    Hold hold(*m_shared);
-    if (m_opening || !hold)
-        return QSizeF();
-    return QSizeF(Player_GetWatermarkTextWidth(m_handle), Player_GetWatermarkTextHeight(m_handle));
-}
+QSizeF EnginePlayer::watermarkTextSize() const { return layout().text; }
 
-QSizeF EnginePlayer::watermarkImageSize() const
-{
-    Hold hold(*m_shared);
-    if (m_opening || !hold)
-        return QSizeF();
-    return QSizeF(Player_GetWatermarkImageWidth(m_handle), Player_GetWatermarkImageHeight(m_handle));
-}
+QSizeF EnginePlayer::watermarkImageSize() const { return layout().image; }

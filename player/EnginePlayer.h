@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,9 +15,17 @@ class VideoImageWindow;
 
 // One engine player for a preview window: it makes the handle (create()),
 // frees it (release() or the destructor) and offers the player's calls with
-// Qt types. Every call runs on the calling thread, as the engine's own do,
-// except openInBackground() and seekInBackground(), whose work runs on a
-// worker.
+// Qt types.
+//
+// Whatever decodes, waits or closes runs on one worker, in the order asked:
+// the open, seek, frame step, redraw, stop, play and pause, the stream and
+// subtitle choice, close and release. The calling thread sends the request
+// and returns; the answers come back as signals on it. A newer seek replaces
+// one still waiting (and a redraw waiting with it), a redraw waits behind
+// any request that draws anyway, and an open, a close or a release drop
+// whatever waits. The questions never wait for the worker: the file's facts
+// are read as it opens, and playTime() answers the target of a seek or stop
+// still under way.
 //
 // The calls pass the handle held now: none before create() and none after
 // release(), which the engine takes as a call that does nothing. So a window
@@ -24,7 +33,8 @@ class VideoImageWindow;
 // a freed player.
 //
 // The picture and watermark settings go to the engine through the shared
-// mapping, which takes handle().
+// mapping, which takes handle(); they only mark the engine's chain, so they
+// go straight through.
 class EnginePlayer : public QObject
 {
     Q_OBJECT
@@ -39,38 +49,28 @@ public:
     // Makes the engine player, with the engine's reserved value; a second
     // call keeps the first player. false when the engine made none.
     bool create(int reserved);
-    // Closes the file and frees the player; later calls do nothing.
+    // Closes the file and frees the player on the worker; later calls do
+    // nothing.
     void release();
     bool isCreated() const { return m_handle != nullptr; }
     PlayerHandle handle() const { return m_handle; }
 
     // ---- The file ----------------------------------------------------------
-    // Opens path, stopped on its first picture; the processed pictures come
-    // at width x height (0: the source's). opened() or error(Open) follows.
+    // Opens path here, waiting for the worker and the engine: for a window
+    // that is not shown. Stopped on its first picture; the processed
+    // pictures come at width x height (0: the source's). opened() or
+    // error(Open) follows.
     bool open(const QString& path);
     bool open(const QString& path, unsigned width, unsigned height);
-    // The same off the calling thread: the file and its first picture (to
-    // the views set, with the subtitles and watermarks set by then) are made
-    // on a worker, and opened() or error(Open) follow on this thread. Until
-    // then isOpening(), and no call waits for the worker: the questions
-    // answer as without a file, play, pause, stop, seek and the audio stream
-    // are kept and done when the file is open, showFrame() is left to the
-    // worker, close() or another open drops this one, and release() or the
-    // destructor leave the player for the worker to free.
+    // The same on the worker, with the first picture to the views set:
+    // opened() or error(Open) follow on this thread. Until then isOpening()
+    // and the facts answer as without a file; what is asked meanwhile runs
+    // after the open.
     void openInBackground(const QString& path);
     void openInBackground(const QString& path, unsigned width, unsigned height);
     bool isOpening() const { return m_opening; }
-    // A seek off the calling thread, for a window that must not wait for
-    // the picture at time (decoding to it, its subtitles): the worker seeks
-    // and shows that picture to the views set. Until it is done isSeeking():
-    // the file's facts answer as before it, playTime() the target, play,
-    // pause, stop, seek and the audio stream are kept and done after it,
-    // showFrame() is left to the worker, frameStep() does nothing, and
-    // close(), another open or release() drop it. While opening it is seek().
-    void seekInBackground(uint64_t time);
-    bool isSeeking() const { return m_seeking; }
-    // Stops and lets the file go; no picture arrives after it returns, not
-    // even from an open still on the worker.
+    // Stops and lets the file go on the worker; no picture of it reaches a
+    // view after this returns, and what waited is dropped.
     void close();
     bool hasVideo() const;
     bool hasAudio() const;
@@ -79,25 +79,33 @@ public:
     int videoHeight() const;
     int aspectX() const;
     int aspectY() const;
-    // The size of the processed pictures.
+    // The size of the processed pictures: the engine's when it is free,
+    // else the last known.
     int outputWidth() const;
     int outputHeight() const;
 
     // ---- Transport (times in microseconds) -----------------------------------
+    // Sent to the worker: true but for a player that is gone, and
+    // error(Play) or error(Pause) follows a refusal.
     bool play();
     bool pause();
     // Back to 0 on the first picture.
     bool stop();
     bool isCompleted() const;
     uint64_t duration() const;
+    // The time shown, or the one a seek or stop under way lands on.
     uint64_t playTime() const;
+    // Lands at or after time and shows that picture with its subtitles.
     bool seek(uint64_t time);
-    // Pauses and shows the next (+1) or the previous (-1) picture.
-    bool frameStep(int direction);
+    // Pauses and shows the next (+1) or the previous (-1) picture;
+    // stepped() follows with its time.
+    void frameStep(int direction);
     // One look at the clock, for a window's tick: ended() once playback has
     // reached the end, else position() with the time shown. Nothing without
-    // a player.
+    // a player or while a request that moves the time is under way.
     void poll();
+    // A request is waiting or running on the worker.
+    bool isBusy() const { return m_busy != 0; }
 
     // ---- Sound and streams ---------------------------------------------------
     // 0..100.
@@ -111,12 +119,18 @@ public:
 
     // ---- Pictures ------------------------------------------------------------
     // The processed pictures go to view, the unprocessed source ones to the
-    // source view; they arrive on the engine's thread while playing. nullptr
-    // sends them nowhere.
+    // source view; they arrive on the engine's or the worker's thread.
+    // nullptr sends them nowhere.
     void setFrameView(VideoImageWindow* view);
     void setSourceFrameView(VideoImageWindow* view);
-    // Processes the current picture again and hands it over on this thread.
-    bool showFrame();
+    // Processes the current picture again, with the settings as they are
+    // when the worker gets to it, and hands it to the views.
+    void showFrame();
+    // Runs work on the worker with the engine to itself, after what was
+    // asked before; what it returns then runs on this thread, unless this
+    // object or its file (a close, another open) went meanwhile.
+    using Work = std::function<std::function<void()>(PlayerHandle)>;
+    void onWorker(Work work);
     // The preview outlines: the crop box on the source picture and the
     // watermark boxes on the processed one.
     void setCropBorder(bool on);
@@ -126,7 +140,8 @@ public:
     // the layer, an empty one keeps it empty (its outline still shows).
     void setWatermarkText(const QString& text);
     void setWatermarkImageFile(const QString& path);
-    // The size the layer is drawn at on the processed picture, in pixels.
+    // The size the layer is drawn at on the processed picture, in pixels;
+    // while the worker is busy, as at its last picture.
     QSizeF watermarkTextSize() const;
     QSizeF watermarkImageSize() const;
 
@@ -135,55 +150,61 @@ signals:
     void position(uint64_t time);
     void ended();
     void error(EnginePlayer::Operation operation);
+    // A frame step is done: the time of the picture it shows.
+    void stepped(uint64_t time);
 
 private:
     struct Shared;
+    struct Request;
     class Hold;
-    static void seekOnWorker(const std::shared_ptr<Shared>& s, PlayerHandle h, quint64 generation,
-                             uint64_t time);
-    // closed: the worker closed the file, dropped meanwhile.
-    void finishSeek(quint64 generation, bool closed);
-    // What the file is, read as a seek starts: the answers while it runs.
+    // What the file is, read as it opens.
     struct Facts
     {
         bool video = false, audio = false;
         int width = 0, height = 0, aspectX = 0, aspectY = 0, outputWidth = 0, outputHeight = 0;
         uint64_t duration = 0;
     };
-    // With the engine held.
-    void takeFacts();
-    // The kept audio stream and picture, after an open or a seek; with the
-    // engine held.
-    void applyKept(bool showAgain);
-    static void openOnWorker(const std::shared_ptr<Shared>& s, PlayerHandle h, quint64 generation,
-                             const QByteArray& file, bool sized, unsigned width, unsigned height);
+    static Facts readFacts(PlayerHandle h);
+    // The sizes the settings give the pictures, read after each picture.
+    struct Layout
+    {
+        int outputWidth = 0, outputHeight = 0;
+        QSizeF text, image;
+    };
+    static Layout readLayout(PlayerHandle h);
+    const Layout& layout() const;
+    static void work(const std::shared_ptr<Shared>& s);
+    static std::function<void()> run(const std::shared_ptr<Shared>& s, Request& r);
+
+    void send(Request r);
+    // A new file generation: what waits is dropped, no picture of the file
+    // before reaches a view.
+    void newGeneration();
+    void finishOpen(quint64 generation, bool ok, const Facts& facts);
+    void finishRequest(quint64 sequence, quint64 generation, uint64_t time);
     bool openHere(const QString& path, bool sized, unsigned width, unsigned height);
     void startOpen(const QString& path, bool sized, unsigned width, unsigned height);
-    enum class Want { Nothing, Play, Pause, Stop };
-
     bool report(Operation operation, int result);
-    void finishOpen(quint64 generation, bool ok);
-    // Drops the open on the worker, if any, and what was kept for it.
-    void dropOpen();
-    // Registers the views with the engine as they are set now; with the
-    // engine held.
+    // Registers the views set now with the engine, here or on the worker.
     void syncViews();
 
     PlayerHandle m_handle = nullptr;
     // What the worker and this object share; it outlives both.
     std::shared_ptr<Shared> m_shared;
     bool m_opening = false;
-    bool m_seeking = false;
-    uint64_t m_seekTarget = 0;
-    // Closed while a seek ran: the file is closed here once the worker has
-    // let go, unless another open came first.
-    bool m_closeAfterSeek = false;
-    Facts m_facts;
+    // Requests sent and not answered yet.
+    int m_busy = 0;
+    quint64 m_sequence = 0;
+    // The last request that moves the time, and where it lands (none for a
+    // step, known when it is done).
+    quint64 m_timeSequence = 0;
+    std::optional<uint64_t> m_target;
+    bool m_timeMoving = false;
+    // The last answers known, for a question asked while the worker is busy.
+    mutable uint64_t m_lastTime = 0;
+    mutable Facts m_facts;
+    mutable Layout m_layout;
     quint64 m_generation = 0;
-    // Kept while opening, done once the file is open.
-    Want m_want = Want::Nothing;
-    std::optional<uint64_t> m_wantSeek;
-    std::optional<int> m_wantAudio;
     // The audio stream chosen last; the engine's default (-1) at first.
     int m_audioIndex = -1;
 };

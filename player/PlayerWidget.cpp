@@ -170,6 +170,8 @@ void PlayerWidget::InitConnect()
     connect(m_engine, &EnginePlayer::error, this, [this](EnginePlayer::Operation operation) {
         if (operation == EnginePlayer::Open)
             openFailed();
+        else if (operation == EnginePlayer::Play)
+            playFailed();
     });
     connect(m_screenTimer, &QTimer::timeout, this, &PlayerWidget::UpdataScreen);
 }
@@ -305,12 +307,15 @@ void PlayerWidget::fileOpened()
         ResizeWIndow();
     if (!m_videoWidget->isFullScreen())
         ResizeVideoWindow();
-    if (!m_engine->play()) {
-        qCDebug(lcPlayer) << "error :---------Play Fail--------";
-        refuseFile(5);
-        return;
-    }
+    // A refusal comes back as playFailed().
+    m_engine->play();
     m_engine->setVolume(m_bMute ? 0 : m_volume);
+}
+
+void PlayerWidget::playFailed()
+{
+    qCDebug(lcPlayer) << "error :---------Play Fail--------";
+    refuseFile(5);
 }
 
 void PlayerWidget::resetAfterPlay(int state, bool leaveFullScreenToo)
@@ -477,8 +482,9 @@ void PlayerWidget::showPosition(uint64_t time)
 
 void PlayerWidget::UpdataScreen()
 {
-    // Each redraw runs the whole processing chain on this thread: only when
-    // asked for, never as a steady beat while the picture stands still.
+    // Each redraw runs the whole processing chain on the player's worker:
+    // only when asked for, never as a steady beat while the picture stands
+    // still.
     if (m_engine->isCreated() && m_engine->hasVideo() && !m_engine->isCompleted())
         m_engine->showFrame();
 }
@@ -490,19 +496,21 @@ void PlayerWidget::DeleteVideo()
         m_engine->close();
 }
 
+// The window goes at once; the file's stop and close finish on the
+// player's worker.
 void PlayerWidget::closeEvent(QCloseEvent* event)
 {
     QDialog::closeEvent(event);
+    hide();
     OnBtnStop();
     m_engine->close();
-    hide();
 }
 
 void PlayerWidget::OnBtnClose()
 {
+    hide();
     OnBtnStop();
     m_engine->close();
-    hide();
 }
 
 void PlayerWidget::OnBtnMin() { showMinimized(); }

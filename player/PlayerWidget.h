@@ -107,6 +107,8 @@ private:
     bool dropLoading();
     void fileOpened();
     void openFailed();
+    // The engine refused to play the file opened: it is let go, with a word.
+    void playFailed();
     void showMessage(const QString& text);
     void placeWindow(const QSize& videoSize);
     void keepFocusOnWindow();

@@ -36,31 +36,40 @@ QString SnapshotWriter::filePath(const QString& folder, const QString& name)
     return path;
 }
 
-SnapshotWriter::Outcome SnapshotWriter::take(PlayerHandle player, const QString& folder,
+SnapshotWriter::Capture SnapshotWriter::capture(PlayerHandle player)
+{
+    Capture out;
+    if (!player)
+        return out;
+    // The picture as the player makes it, at the output frame's shape.
+    const int width = Player_GetOutputWidth(player);
+    const int height = Player_GetOutputHeight(player);
+    // The engine has no picture of no size to give.
+    if (width <= 0 || height <= 0) {
+        out.outcome = EmptyPicture;
+        return out;
+    }
+    unsigned char* block = Player_CaptureVideoImage(player, width, height);
+    if (!block)
+        return out;
+    // Copied so the block goes back to the engine before anything else.
+    out.picture = QImage(block + kHeaderBytes, width, height, QImage::Format_RGB32).copy();
+    Player_FreeVideoImage(player, block);
+    out.outcome = out.picture.isNull() ? EmptyPicture : Saving;
+    return out;
+}
+
+SnapshotWriter::Outcome SnapshotWriter::save(const Capture& capture, const QString& folder,
                                              const QString& format, const QDateTime& when)
 {
     if (!QFileInfo(folder).isDir())
         return FolderMissing;
     const QString path = filePath(folder, fileName(when, format));
     qCDebug(lcEditor) << "OnScreenshots" << path;
-    if (!player)
-        return NoPicture;
+    if (capture.outcome != Saving)
+        return capture.outcome;
 
-    // The picture as the player makes it, at the output frame's shape.
-    const int width = Player_GetOutputWidth(player);
-    const int height = Player_GetOutputHeight(player);
-    // The engine has no picture of no size to give.
-    if (width <= 0 || height <= 0)
-        return EmptyPicture;
-    unsigned char* block = Player_CaptureVideoImage(player, width, height);
-    if (!block)
-        return NoPicture;
-    // Copied so the block goes back to the engine before anything else.
-    const QImage picture = QImage(block + kHeaderBytes, width, height, QImage::Format_RGB32).copy();
-    Player_FreeVideoImage(player, block);
-    if (picture.isNull())
-        return EmptyPicture;
-
+    const QImage picture = capture.picture;
     const QByteArray imageFormat = format.toLower().toLatin1();
     m_pool.start([this, picture, path, imageFormat]() {
         const bool saved = picture.save(path, imageFormat.constData());
@@ -70,6 +79,14 @@ SnapshotWriter::Outcome SnapshotWriter::take(PlayerHandle player, const QString&
             this, [this, saved, path]() { emit finished(saved, path); }, Qt::QueuedConnection);
     });
     return Saving;
+}
+
+SnapshotWriter::Outcome SnapshotWriter::take(PlayerHandle player, const QString& folder,
+                                             const QString& format, const QDateTime& when)
+{
+    if (!QFileInfo(folder).isDir())
+        return FolderMissing;
+    return save(capture(player), folder, format, when);
 }
 
 #include "moc_SnapshotWriter.cpp"

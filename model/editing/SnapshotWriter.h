@@ -3,6 +3,7 @@
 #include "orvalta.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -30,6 +31,18 @@ public:
     // folder + "/" + name with every "//" made "/".
     static QString filePath(const QString& folder, const QString& name);
 
+    // The player's picture, copied out of the engine: on the thread that
+    // holds the player, which may be a worker.
+    struct Capture
+    {
+        Outcome outcome = NoPicture; // Saving: a picture to save
+        QImage picture;
+    };
+    static Capture capture(PlayerHandle player);
+    // Writes a capture into folder; on the calling thread's side, as take().
+    Outcome save(const Capture& capture, const QString& folder, const QString& format,
+                 const QDateTime& when = QDateTime::currentDateTime());
+    // Both at once, for a caller that holds the player.
     Outcome take(PlayerHandle player, const QString& folder, const QString& format,
                  const QDateTime& when = QDateTime::currentDateTime());
 

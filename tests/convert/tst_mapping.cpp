@@ -466,12 +466,18 @@ void TestMapping::editUnopenableFileSaysNotSupported()
 
     QString text, title;
     bool editorSeen = false;
+    // The open is held until the watcher has looked while it waits: no
+    // editor shows for it meanwhile, nor after.
+    orvfake::holdOpens(true);
     QTimer watcher;
     watcher.setInterval(5);
     connect(&watcher, &QTimer::timeout, this, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QVideoEditDlg*>(window) && window->isVisible())
+                editorSeen = true;
+        if (orvfake::opensWaiting() == 1)
+            orvfake::holdOpens(false);
         QWidget* modal = QApplication::activeModalWidget();
-        if (qobject_cast<QVideoEditDlg*>(modal))
-            editorSeen = true;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             text = box->text();
             title = box->windowTitle();

@@ -17,8 +17,24 @@ Q_DECLARE_METATYPE(std::vector<orvfake::Track>)
 
 namespace {
 
+// The editor's player works on a worker: what it was asked is done once
+// the worker is idle and this thread has taken its answers (and what they
+// asked for in turn). Not while an open is held: that one waits on purpose.
+void settle()
+{
+    while (orvfake::opensWaiting() == 0) {
+        if (!QThreadPool::globalInstance()->waitForDone(300000))
+            qFatal("the player's worker hangs");
+        // Its answers, without the timers' ticks.
+        QCoreApplication::sendPostedEvents();
+        if (QThreadPool::globalInstance()->activeThreadCount() == 0)
+            break;
+    }
+}
+
 QStringList calls(const char* prefix = "")
 {
+    settle();
     QStringList out;
     for (const std::string& line : orvfake::calls(prefix))
         out << QString::fromStdString(line);
@@ -65,7 +81,8 @@ private slots:
     void loadingSequence();
     void loadingFailure();
     void openingForTheEditAction();
-    void shownWhileOpening();
+    void opensEndPlaying_data();
+    void opensEndPlaying();
     void inputWhileOpening_data();
     void inputWhileOpening();
     void programChoice_data();
@@ -106,6 +123,7 @@ std::unique_ptr<QVideoEditDlg> TestEditor::open(const orvfake::MediaFacts& facts
     auto editor = std::make_unique<QVideoEditDlg>(nullptr);
     if (!editor->SetVideoFile(m_clip, w, h))
         return nullptr;
+    settle();
     return editor;
 }
 
@@ -185,8 +203,17 @@ void TestEditor::loadingSequence()
     const QStringList log = playerAndInfoCalls();
     const QStringList expectedStart = {
         "Player_IsCompleted(P1)",
-        "Player_Stop(P1)",
         "Player_OpenEx(P1, \"/media/clip.mov\", 1280, 720, 0, 0)",
+        // the file's facts, read once as it opens
+        "Player_HasVideo(P1)",
+        "Player_HasAudio(P1)",
+        "Player_GetVideoWidth(P1)",
+        "Player_GetVideoHeight(P1)",
+        "Player_GetVideoAspectRatioX(P1)",
+        "Player_GetVideoAspectRatioY(P1)",
+        "Player_GetOutputWidth(P1)",
+        "Player_GetOutputHeight(P1)",
+        "Player_GetDuration(P1)",
         // the crop record back at its defaults, in the conversion's order
         "Player_SetVideoAspectRatio(P1, 0, 0)",
         "Player_SetVideoRotate(P1, 0)",
@@ -200,8 +227,8 @@ void TestEditor::loadingSequence()
     QVERIFY(index("Player_SetAudioVolume(P1, 100)") > index("Player_EnableVideoCropBorder(P1, 0)"));
     QVERIFY(index("Info_Open(I1, \"/media/clip.mov\")") > index("Player_SetAudioVolume(P1, 100)"));
     QVERIFY(index("Player_SetAudioIndex(P1, 0)") > index("Info_Open(I1, \"/media/clip.mov\")"));
-    QCOMPARE(log.last(), QString("Player_GetPlayTime(P1)"));
-    QVERIFY(log.contains("Player_Play(P1)"));
+    // Playing is the last the load asks for.
+    QCOMPARE(log.last(), QString("Player_Play(P1)"));
 
     QCOMPARE(editor.editType(), EditType_Trim);
     QVERIFY(!editor.m_btnTrim->isEnabled());
@@ -271,34 +298,72 @@ void TestEditor::openingForTheEditAction()
     QVERIFY(calls("Player_Play").isEmpty());
 }
 
-void TestEditor::shownWhileOpening()
+void TestEditor::opensEndPlaying_data()
 {
-    // Shown at once on a slow file, as the Edit action shows it: records
-    // handed in on openFinished() come before the first picture, the trim's
-    // seek included, and playback starts there.
+    // However the two answers of an open come in, and whether the editor is
+    // shown at once or once open (as the row's Edit shows it), it plays;
+    // records handed in on openFinished() come before the first picture, the
+    // trim's seek before the play.
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<bool>("playerLast");
+    QTest::addColumn<bool>("shownAtOnce");
+    for (bool trim : {false, true})
+        for (bool playerLast : {false, true})
+            for (bool shownAtOnce : {false, true})
+                QTest::addRow("%s, the player's answer %s, shown %s", trim ? "a trim" : "no trim",
+                              playerLast ? "last" : "first", shownAtOnce ? "at once" : "once open")
+                    << trim << playerLast << shownAtOnce;
+}
+
+void TestEditor::opensEndPlaying()
+{
+    QFETCH(bool, trim);
+    QFETCH(bool, playerLast);
+    QFETCH(bool, shownAtOnce);
     orvfake::MediaFacts facts;
     facts.durationUs = 20000000;
     orvfake::setMedia(m_clip.toStdString(), facts);
-    orvfake::holdOpens(true);
+    // One thread runs the player's worker before the reader; a held open
+    // answers after it.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    if (playerLast)
+        orvfake::holdOpens(true);
+    else
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
     QVideoEditDlg editor(nullptr);
+    QSignalSpy finished(&editor, &QVideoEditDlg::openFinished);
     connect(&editor, &QVideoEditDlg::openFinished, &editor, [&](bool opened) {
-        if (opened)
+        if (opened && trim)
             editor.SetTrimTime(5000000, 15000000, true);
     });
     orvfake::clearCalls();
     QVERIFY(editor.OpenVideoFile(m_clip, 0, 0));
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    QTRY_COMPARE(orvfake::opensWaiting(), 1);
-    QVERIFY(editor.isOpening());
-    orvfake::holdOpens(false);
+    if (shownAtOnce) {
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    }
+    if (playerLast) {
+        QTRY_COMPARE(orvfake::opensWaiting(), 1);
+        QVERIFY(editor.isOpening());
+        orvfake::holdOpens(false);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 300000);
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    if (!shownAtOnce)
+        editor.show();
     QTRY_VERIFY(!editor.m_btnPause->isHidden());
     QTRY_COMPARE(orvfake::player("P1")->state, orvfake::PlayState::Playing);
     const QStringList transport = calls("Player_");
-    const int seek = transport.indexOf("Player_Seek(P1, 5000000)");
-    QVERIFY2(seek >= 0, qPrintable(transport.join('\n')));
-    QVERIFY(seek < transport.indexOf("Player_Play(P1)"));
-    QCOMPARE(editor.m_labPlayTime->text().section(" / ", 1), QString("00:00:10"));
+    const int play = transport.indexOf("Player_Play(P1)");
+    QVERIFY2(play >= 0, qPrintable(transport.join('\n')));
+    if (trim) {
+        const int seek = transport.indexOf("Player_Seek(P1, 5000000)");
+        QVERIFY2(seek >= 0 && seek < play, qPrintable(transport.join('\n')));
+        QCOMPARE(editor.m_labPlayTime->text().section(" / ", 1), QString("00:00:10"));
+    } else {
+        QCOMPARE(editor.m_labPlayTime->text().section(" / ", 1), QString("00:00:20"));
+    }
 }
 
 void TestEditor::inputWhileOpening_data()
@@ -886,7 +951,7 @@ void TestEditor::teardownOrder()
             releases << line;
     }
     QCOMPARE(releases,
-             QStringList({"Player_Close(P1)", "Player_Release(P1)", "Info_Close(I1)", "Info_Release(I1)"}));
+             QStringList({"Info_Close(I1)", "Info_Release(I1)", "Player_Close(P1)", "Player_Release(P1)"}));
 }
 
 QTEST_MAIN(TestEditor)

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QXmlStreamWriter>
 #include <QtTest>
 
@@ -308,7 +309,10 @@ void TestEditorEngine::editThenConvert()
             return false;
         edited = true;
         row.choose(dlg);
-        // The editor's processed picture at 1 s, at the output's size.
+        // The editor's player has done what the choice asked of it (its
+        // worker); then its processed picture at 1 s, at the output's size.
+        if (!QThreadPool::globalInstance()->waitForDone(300000))
+            return false;
         Player_Pause(dlg->player());
         Player_Seek(dlg->player(), 1000000);
         if (auto* block = static_cast<unsigned char*>(Player_CaptureVideoImage(dlg->player(), kW, kH))) {

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -32,8 +33,24 @@ namespace {
 
 const char* kClip = "/clips/twenty.mov";
 
+// The editor's player works on a worker: what it was asked is done once
+// the worker is idle and this thread has taken its answers (and what they
+// asked for in turn). Not while an open is held: that one waits on purpose.
+void settle()
+{
+    while (orvfake::opensWaiting() == 0) {
+        if (!QThreadPool::globalInstance()->waitForDone(300000))
+            qFatal("the player's worker hangs");
+        // Its answers, without the timers' ticks.
+        QCoreApplication::sendPostedEvents();
+        if (QThreadPool::globalInstance()->activeThreadCount() == 0)
+            break;
+    }
+}
+
 QStringList calls(const char* prefix)
 {
+    settle();
     QStringList out;
     for (const std::string& line : orvfake::calls(prefix))
         out << QString::fromStdString(line);
@@ -228,8 +245,10 @@ void TestEditorWindow::frameSteps()
     QCOMPARE(track->getEndValue(), 1.0f);
     QVERIFY(!ed->m_btnPlay->isHidden()); // paused
 
-    // forward: the start handle follows the frame (40 ms of 10 s)
+    // forward: the start handle follows the frame (40 ms of 10 s) once
+    // the worker has stepped
     ed->OnNextStep();
+    settle();
     QVERIFY(qAbs(track->getStartValue() - 0.004f) < 0.003f);
 
     // handles together: a step that would pass the other handle only pauses
@@ -269,6 +288,7 @@ void TestEditorWindow::playSectionPastEndHandle()
 
     orvfake::setPlayTime("P1", 15040000); // past the trim end
     ed->UpdateTime();
+    settle();
     QCOMPARE(orvfake::player("P1")->state, orvfake::PlayState::Stopped);
     QVERIFY(!ed->m_btnPlay->isHidden());
     QVERIFY(ed->m_btnPause->isHidden());
@@ -423,6 +443,8 @@ void TestEditorWindow::dragModes()
     text.pos_y = 250;
     ed->SetWatermarkTextSettings(text);
     ed->m_btnWatermark->click();
+    // the box is there once its picture is
+    settle();
     VideoImageWindow* surface = ed->m_videoPreviewWidget;
     const QRect pic = surface->getVideoRect();
     QVERIFY(pic.width() > 100);

@@ -1,7 +1,8 @@
 // The preview windows' player on the recording engine: it owns its handle,
 // frees it once, never passes it on after that, and turns the engine's
-// answers into signals. A file opened on the worker leaves every call free
-// in the meantime, in any order, and nothing of it stays behind a close.
+// answers into signals. Its one worker does what is asked in order, the
+// latest seek winning; the calls return at once and the questions wait for
+// nothing; nothing of a file stays behind a close.
 #include "EnginePlayer.h"
 
 #include <orvalta_fake_control.h>
@@ -49,114 +50,155 @@ void TestEnginePlayer::init()
 
 void TestEnginePlayer::steps_data()
 {
-    // Steps: create, release, destroy, open <path>, open <path> <w> <h>,
-    // play, pause, seek <us>, poll; at <us> and end move the engine's clock;
-    // mark forgets the calls and signals so far.
+    // Steps: create, release, destroy, open <path>, open <path> <w> <h>
+    // (here), begin <path> [<w> <h>] (on the worker), play, pause, stop,
+    // seek <us>, step <dir>, frame, close, poll, size, time; at <us> and end
+    // move the engine's clock; mark forgets the calls and signals so far.
+    // On the worker: hold/free make the engine's opens wait (a slow file),
+    // reached waits for one to wait; stall/unstall keep the pool from
+    // starting anything, as on a busy machine; settle waits for the worker
+    // and takes its answers.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("calls"); // the engine's, after the last mark
     QTest::addColumn<QStringList>("events"); // the signals, after the last mark
 
+    // What the worker reads as a file opens.
+    auto facts = [](const QString& p) {
+        QStringList out;
+        for (const char* call :
+             {"HasVideo", "HasAudio", "GetVideoWidth", "GetVideoHeight", "GetVideoAspectRatioX",
+              "GetVideoAspectRatioY", "GetOutputWidth", "GetOutputHeight", "GetDuration"})
+            out << QStringLiteral("Player_%1(%2)").arg(call, p);
+        return out;
+    };
+    // What it reads after each picture it makes: the sizes the settings give.
+    auto layout = [](const QString& p) {
+        QStringList out;
+        for (const char* call :
+             {"GetOutputWidth", "GetOutputHeight", "GetWatermarkTextWidth", "GetWatermarkTextHeight",
+              "GetWatermarkImageWidth", "GetWatermarkImageHeight"})
+            out << QStringLiteral("Player_%1(%2)").arg(call, p);
+        return out;
+    };
+    const QString open1 = "Player_Open(P1, \"/media/clip.mp4\")";
+    const QStringList opened1 = QStringList{open1, "Player_ShowVideoFrame(P1)"} + facts("P1");
+
     QTest::newRow("release closes, then frees, once")
-        << QStringList{"create", "open /media/clip.mp4", "mark", "release", "release"}
+        << QStringList{"create", "open /media/clip.mp4", "mark", "release", "release", "settle"}
         << QStringList{"Player_Close(P1)", "Player_Release(P1)"} << QStringList{};
     QTest::newRow("the destructor releases")
-        << QStringList{"create", "mark", "destroy"} << QStringList{"Player_Close(P1)", "Player_Release(P1)"}
-        << QStringList{};
+        << QStringList{"create", "mark", "destroy", "settle"}
+        << QStringList{"Player_Close(P1)", "Player_Release(P1)"} << QStringList{};
     QTest::newRow("a second create keeps the first player")
         << QStringList{"create", "create"} << QStringList{"Player_Create(27)"} << QStringList{};
     QTest::newRow("after release no call names the freed player")
-        << QStringList{"create", "open /media/clip.mp4", "play", "release",
+        << QStringList{"create", "open /media/clip.mp4", "play", "release", "settle",
                        "mark",   "seek 1000000",         "play", "poll"}
         << QStringList{"Player_Seek(0, 1000000)", "Player_Play(0)"} << QStringList{"error Play"};
-    QTest::newRow("open at a size") << QStringList{"create", "mark", "open /media/clip.mp4 640 360"}
-                                    << QStringList{"Player_OpenEx(P1, \"/media/clip.mp4\", 640, 360, 0, 0)"}
-                                    << QStringList{"opened"};
-    QTest::newRow("a file that does not open")
+    QTest::newRow("open here at a size")
+        << QStringList{"create", "mark", "open /media/clip.mp4 640 360"}
+        << (QStringList{"Player_OpenEx(P1, \"/media/clip.mp4\", 640, 360, 0, 0)"} + facts("P1"))
+        << QStringList{"opened"};
+    QTest::newRow("a file that does not open here")
         << QStringList{"create", "mark", "open /media/missing.mp4"}
         << QStringList{"Player_Open(P1, \"/media/missing.mp4\")"} << QStringList{"error Open"};
     QTest::newRow("play and pause without a file")
-        << QStringList{"create", "mark", "play", "pause"}
+        << QStringList{"create", "mark", "play", "pause", "settle"}
         << QStringList{"Player_Play(P1)", "Player_Pause(P1)"} << QStringList{"error Play", "error Pause"};
     QTest::newRow("poll while playing gives the time")
-        << QStringList{"create", "open /media/clip.mp4", "play", "at 5000000", "mark", "poll"}
+        << QStringList{"create", "open /media/clip.mp4", "play", "settle", "at 5000000", "mark", "poll"}
         << QStringList{"Player_IsCompleted(P1)", "Player_GetPlayTime(P1)"} << QStringList{"position 5000000"};
     QTest::newRow("poll at the end gives the end alone")
-        << QStringList{"create", "open /media/clip.mp4", "play", "end", "mark", "poll"}
+        << QStringList{"create", "open /media/clip.mp4", "play", "settle", "end", "mark", "poll"}
         << QStringList{"Player_IsCompleted(P1)"} << QStringList{"ended"};
     QTest::newRow("poll without a player asks nothing")
         << QStringList{"poll"} << QStringList{} << QStringList{};
 
-    // A seek on the worker (bseek): the facts are read as it starts; the
-    // transport asked for meanwhile follows it.
-    const QStringList facts{"Player_HasVideo(P1)",
-                            "Player_HasAudio(P1)",
-                            "Player_GetVideoWidth(P1)",
-                            "Player_GetVideoHeight(P1)",
-                            "Player_GetVideoAspectRatioX(P1)",
-                            "Player_GetVideoAspectRatioY(P1)",
-                            "Player_GetOutputWidth(P1)",
-                            "Player_GetOutputHeight(P1)",
-                            "Player_GetDuration(P1)"};
-    QTest::newRow("in the background: the seek, then the kept play")
-        << QStringList{"create", "open /media/clip.mp4", "mark", "bseek 3000000", "size", "play", "poll",
+    // The transport on the worker: the call returns at once, the time shown
+    // is the target, and the latest seek wins.
+    QTest::newRow("a seek: the target at once, the picture after")
+        << QStringList{"create",       "open /media/clip.mp4",
+                       "mark",         "stall",
+                       "seek 3000000", "time",
+                       "poll",         "unstall",
+                       "settle",       "time"}
+        << (QStringList{"Player_Seek(P1, 3000000)", "Player_GetPlayTime(P1)"} + layout("P1")
+            + QStringList{"Player_GetPlayTime(P1)"})
+        << QStringList{"time 3000000", "time 3000000"};
+    QTest::newRow("the latest seek replaces the waiting ones and their redraws")
+        << QStringList{"create",       "open /media/clip.mp4", "mark",  "stall", "seek 1000000", "frame",
+                       "seek 2000000", "seek 3000000",         "frame", "play",  "unstall",      "settle"}
+        << (QStringList{"Player_Seek(P1, 3000000)", "Player_GetPlayTime(P1)"} + layout("P1")
+            + QStringList{"Player_Play(P1)"})
+        << QStringList{};
+    QTest::newRow("a stop: at 0 at once")
+        << QStringList{"create",       "open /media/clip.mp4",
+                       "seek 3000000", "settle",
+                       "mark",         "stall",
+                       "stop",         "time",
+                       "unstall",      "settle"}
+        << (QStringList{"Player_Stop(P1)"} + layout("P1")) << QStringList{"time 0"};
+    QTest::newRow("a frame step answers with its time")
+        << QStringList{"create", "open /media/clip.mp4", "seek 1000000", "settle", "mark", "step 1", "settle"}
+        << (QStringList{"Player_GetPlayTime(P1)", "Player_FrameStep(P1, 1)", "Player_GetPlayTime(P1)"}
+            + layout("P1"))
+        << QStringList{"stepped 1040000"};
+    QTest::newRow("a close drops what waits; the worker closes")
+        << QStringList{"create",       "open /media/clip.mp4",
+                       "mark",         "stall",
+                       "seek 3000000", "play",
+                       "close",        "size",
+                       "unstall",      "settle",
+                       "play",         "settle"}
+        << QStringList{"Player_Close(P1)", "Player_Play(P1)"} << QStringList{"size 0x0", "error Play"};
+    QTest::newRow("the streams in their order, the audio choice once")
+        << QStringList{"create",  "open /media/clip.mp4", "mark",    "stall",
+                       "audio 1", "subtitle 0",           "audio 2", "unstall",
                        "settle"}
-        << (facts + QStringList{"Player_Seek(P1, 3000000)", "Player_Play(P1)"})
-        << QStringList{"size 320x240"};
-    QTest::newRow("in the background: a close drops the seek, the worker closes")
-        << QStringList{"create",        "open /media/clip.mp4",
-                       "mark",          "stall",
-                       "bseek 3000000", "play",
-                       "close",         "unstall",
-                       "settle",        "play"}
-        << (facts + QStringList{"Player_Close(P1)", "Player_Play(P1)"}) << QStringList{"error Play"};
+        << QStringList{"Player_SetSubtlIndex(P1, 0)", "Player_SetAudioIndex(P1, 2)"} << QStringList{};
 
-    // On the worker. hold/free: the engine's opens wait (a slow file);
-    // reached: one waits now; settle: the worker is done and its answer in.
-    const QString open1 = "Player_Open(P1, \"/media/clip.mp4\")";
-    QTest::newRow("on the worker: the file, its first picture, the answer")
-        << QStringList{"create", "mark", "begin /media/clip.mp4 640 360", "settle"}
-        << QStringList{"Player_OpenEx(P1, \"/media/clip.mp4\", 640, 360, 0, 0)", "Player_ShowVideoFrame(P1)"}
-        << QStringList{"opened"};
-    QTest::newRow("on the worker: a file that does not open")
-        << QStringList{"create", "mark", "begin /media/missing.mp4", "settle"}
+    // The open on the worker.
+    QTest::newRow("on the worker: the file, its first picture, its facts, the answer")
+        << QStringList{"create", "mark", "begin /media/clip.mp4 640 360", "settle", "size"}
+        << (QStringList{"Player_OpenEx(P1, \"/media/clip.mp4\", 640, 360, 0, 0)", "Player_ShowVideoFrame(P1)"}
+            + facts("P1"))
+        << QStringList{"opened", "size 320x240"};
+    QTest::newRow("on the worker: a file that does not open, and what was asked after it")
+        << QStringList{"create", "mark", "begin /media/missing.mp4", "seek 1000000", "play", "settle"}
         << QStringList{"Player_Open(P1, \"/media/missing.mp4\")"} << QStringList{"error Open"};
-    QTest::newRow("while opening: questions wait for nothing, the transport is kept")
-        << QStringList{"create",       "hold", "begin /media/clip.mp4",
-                       "reached",      "mark", "size",
-                       "seek 3000000", "play", "poll",
-                       "frame",        "free", "settle"}
-        << QStringList{open1, "Player_ShowVideoFrame(P1)", "Player_Seek(P1, 3000000)", "Player_Play(P1)"}
-        << QStringList{"size 0x0", "opened"};
-    QTest::newRow("while opening: stop drops the kept play and seek")
-        << QStringList{"create",  "hold", "begin /media/clip.mp4",
-                       "reached", "mark", "seek 3000000",
-                       "play",    "stop", "free",
+    QTest::newRow("while opening: questions wait for nothing, the transport follows the open")
+        << QStringList{"create",       "hold",  "begin /media/clip.mp4",
+                       "reached",      "mark",  "size",
+                       "seek 3000000", "time",  "play",
+                       "poll",         "frame", "free",
                        "settle"}
-        << QStringList{open1, "Player_ShowVideoFrame(P1)"} << QStringList{"opened"};
+        << (opened1 + QStringList{"Player_Seek(P1, 3000000)", "Player_GetPlayTime(P1)"} + layout("P1")
+            + QStringList{"Player_Play(P1)"})
+        << QStringList{"size 0x0", "time 3000000", "opened"};
     QTest::newRow("close while opening: the worker closes what it opened")
-        << QStringList{"create", "hold", "begin /media/clip.mp4", "reached", "mark", "play", "close", "free",
-                       "settle", "play"}
-        << QStringList{open1, "Player_Close(P1)", "Player_Play(P1)"} << QStringList{"error Play"};
-    QTest::newRow("a second open drops the first")
+        << QStringList{"create",  "hold",  "begin /media/clip.mp4",
+                       "reached", "mark",  "play",
+                       "close",   "free",  "settle",
+                       "play",    "settle"}
+        << (opened1 + QStringList{"Player_Close(P1)", "Player_Play(P1)"}) << QStringList{"error Play"};
+    QTest::newRow("a second open replaces the first")
         << QStringList{"create",  "hold",  "begin /media/clip.mp4",
                        "reached", "mark",  "begin /media/other.mp4",
                        "free",    "settle"}
-        << QStringList{open1, "Player_Close(P1)", "Player_Open(P1, \"/media/other.mp4\")",
-                       "Player_ShowVideoFrame(P1)"}
+        << (opened1 + QStringList{"Player_Open(P1, \"/media/other.mp4\")", "Player_ShowVideoFrame(P1)"}
+            + facts("P1"))
         << QStringList{"opened"};
     QTest::newRow("destroyed while opening: the worker frees the player")
         << QStringList{"create", "hold",  "begin /media/clip.mp4", "reached", "mark", "destroy",
                        "free",   "settle"}
-        << QStringList{open1, "Player_Close(P1)", "Player_Close(P1)", "Player_Release(P1)"} << QStringList{};
+        << (opened1 + QStringList{"Player_Close(P1)", "Player_Release(P1)"}) << QStringList{};
     QTest::newRow("released while opening, a new player meanwhile")
         << QStringList{"create", "hold",   "begin /media/clip.mp4",  "reached", "release", "create", "mark",
                        "free",   "settle", "begin /media/other.mp4", "settle"}
-        << QStringList{open1,
-                       "Player_Close(P1)",
-                       "Player_Close(P1)",
-                       "Player_Release(P1)",
-                       "Player_Open(P2, \"/media/other.mp4\")",
-                       "Player_ShowVideoFrame(P2)"}
+        << (opened1
+            + QStringList{"Player_Close(P1)", "Player_Release(P1)", "Player_Open(P2, \"/media/other.mp4\")",
+                          "Player_ShowVideoFrame(P2)"}
+            + facts("P2"))
         << QStringList{"opened"};
 }
 
@@ -172,6 +214,8 @@ void TestEnginePlayer::steps()
     QStringList seen;
     connect(player.get(), &EnginePlayer::opened, [&] { seen << "opened"; });
     connect(player.get(), &EnginePlayer::ended, [&] { seen << "ended"; });
+    connect(player.get(), &EnginePlayer::stepped,
+            [&](uint64_t time) { seen << QStringLiteral("stepped %1").arg(time); });
     connect(player.get(), &EnginePlayer::position,
             [&](uint64_t time) { seen << QStringLiteral("position %1").arg(time); });
     connect(player.get(), &EnginePlayer::error, [&](EnginePlayer::Operation operation) {
@@ -198,8 +242,14 @@ void TestEnginePlayer::steps()
             player->pause();
         else if (verb == "seek")
             player->seek(word.at(1).toULongLong());
-        else if (verb == "bseek")
-            player->seekInBackground(word.at(1).toULongLong());
+        else if (verb == "step")
+            player->frameStep(word.at(1).toInt());
+        else if (verb == "audio")
+            player->setAudioStream(word.at(1).toInt());
+        else if (verb == "subtitle")
+            player->setSubtitleStream(word.at(1).toInt());
+        else if (verb == "time")
+            seen << QStringLiteral("time %1").arg(player->playTime());
         else if (verb == "stall") {
             QThreadPool::globalInstance()->setMaxThreadCount(1);
             QThreadPool::globalInstance()->start([&stalled] { stalled.acquire(); });

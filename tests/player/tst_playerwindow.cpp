@@ -20,12 +20,15 @@
 
 namespace {
 
-// The window opens its file on a worker: its answer is in once the worker
-// is done and this thread has taken it.
+// The window's player works on a worker: its answers are in once the
+// worker is done and this thread has taken them, and what they asked for
+// in turn is done too.
 void settle()
 {
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
-    QCoreApplication::processEvents();
+    do {
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(300000));
+        QCoreApplication::processEvents();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
 }
 
 constexpr uint64_t kSecond = 1000000;
@@ -113,9 +116,11 @@ void TestPlayerWindow::previewStartsPlaybackAndTimeLabel()
     QCOMPARE(m_window->windowTitle(), QString("a.mp4"));
     QCOMPARE(m_window->currentFile(), QString("/media/a.mp4"));
     const std::vector<std::string> expected = {
-        "Player_SetVideoFrameHandle(P1, fn, ptr)", "Player_EnableVideoCropBorder(P1, 0)",
-        "Player_Open(P1, \"/media/a.mp4\")",       "Player_Play(P1)",
+        "Player_EnableVideoCropBorder(P1, 0)",
+        "Player_SetVideoFrameHandle(P1, fn, ptr)",
+        "Player_Open(P1, \"/media/a.mp4\")",
         "Player_SetAudioVolume(P1, 50)",
+        "Player_Play(P1)",
     };
     auto calls = playerCalls();
     auto at = calls.begin();
@@ -206,6 +211,7 @@ void TestPlayerWindow::statesAndTimers()
     };
     for (const Step& step : steps) {
         step.act();
+        settle();
         QVERIFY2(m_window->playState() == step.state, step.name);
         QVERIFY2(m_window->timeTimer()->isActive() == step.timeTimer, step.name);
         QVERIFY2(m_window->screenTimer()->isActive() == step.screenTimer, step.name);
@@ -225,8 +231,10 @@ void TestPlayerWindow::statesAndTimers()
     m_window->StartPlayVideo("/media/a.mp4");
     settle();
     m_bar->OnBtnPalyOrPause();
+    settle();
     orvfake::clearCalls();
     m_window->UpdataScreen();
+    settle();
     QVERIFY(logged("Player_ShowVideoFrame(P1)"));
 }
 
@@ -257,6 +265,7 @@ void TestPlayerWindow::seeking()
     orvfake::setPlayTime("P1", time);
     if (action == "stopped back")
         m_window->OnBtnStop();
+    settle();
     orvfake::clearCalls();
     if (action == "back" || action == "stopped back")
         m_window->OnBtnBack();
@@ -268,6 +277,7 @@ void TestPlayerWindow::seeking()
         m_bar->m_btnNextVideo->click();
     else
         emit m_bar->sendProgressValue(0.25);
+    settle();
     const auto seeks = orvfake::calls("Player_Seek(");
     if (target < 0) {
         QVERIFY(seeks.empty());
@@ -365,8 +375,9 @@ void TestPlayerWindow::closingDuringPlaybackThenPreviewAgain()
     m_window->show();
     orvfake::clearCalls();
     m_window->close();
+    // Hidden at once; the file goes on the player's worker.
     QVERIFY(m_window->isHidden());
-    QVERIFY(logged("Player_Stop(P1)"));
+    settle();
     QVERIFY(logged("Player_Close(P1)"));
     QCOMPARE(m_window->playState(), 4);
     QCOMPARE(orvfake::player("P1")->state, orvfake::PlayState::Closed);

@@ -1,7 +1,9 @@
-// The editor's widget-free part: the crop arithmetic and the editing state.
+// The editor's widget-free part: the crop arithmetic, the editing state and
+// the join of an open's two answers.
 // Its snapshot settings file is tested with the model.
 #include "editing/EditArithmetic.h"
 #include "editing/EditingState.h"
+#include "editing/EditorOpen.h"
 
 #include <QtTest>
 
@@ -21,6 +23,8 @@ private slots:
     void proportionKept();
     void stateStoresThenAnnounces();
     void stateKeepsTheDrag();
+    void openAnswers_data();
+    void openAnswers();
 };
 
 void TestEditModel::cropPixelSize_data()
@@ -244,6 +248,63 @@ void TestEditModel::stateKeepsTheDrag()
     state.releaseCrop();
     QCOMPARE(state.drag().textMode, 0);
     QCOMPARE(state.drag().cropMode, 0);
+}
+
+void TestEditModel::openAnswers_data()
+{
+    // Answers in their order: "player ok|fail", "info ok|fail", "info old"
+    // (of an open replaced meanwhile), "restart" (a new open), "drop"; each
+    // followed by the outcome it gives: waiting, failed, opened.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::addColumn<bool>("infoRead");
+    QTest::newRow("the player first")
+        << QStringList{"player ok", "info ok"} << QStringList{"waiting", "opened"} << true;
+    QTest::newRow("the facts first") << QStringList{"info ok", "player ok"}
+                                     << QStringList{"waiting", "opened"} << true;
+    QTest::newRow("facts unread, the clip still opens")
+        << QStringList{"player ok", "info fail"} << QStringList{"waiting", "opened"} << false;
+    QTest::newRow("the player refuses, in either order")
+        << QStringList{"info ok", "player fail", "restart", "player fail", "info ok"}
+        << QStringList{"waiting", "failed", "waiting", "waiting", "failed"} << true;
+    QTest::newRow("an answer of an open replaced is not taken")
+        << QStringList{"restart", "info old", "player ok", "info ok"}
+        << QStringList{"waiting", "waiting", "waiting", "opened"} << true;
+    QTest::newRow("an open decides once") << QStringList{"player ok", "info ok", "player ok", "info ok"}
+                                          << QStringList{"waiting", "opened", "waiting", "waiting"} << true;
+    QTest::newRow("a dropped open takes no answer") << QStringList{"player ok", "drop", "info ok"}
+                                                    << QStringList{"waiting", "waiting", "waiting"} << false;
+}
+
+void TestEditModel::openAnswers()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, outcomes);
+    QFETCH(bool, infoRead);
+    EditorOpen open;
+    quint64 generation = open.start("/media/a.mov");
+    quint64 old = 0;
+    QStringList seen;
+    for (const QString& answer : answers) {
+        EditorOpen::Outcome outcome = EditorOpen::Outcome::Waiting;
+        if (answer == "restart") {
+            old = generation;
+            generation = open.start("/media/b.mov");
+        } else if (answer == "drop")
+            open.drop();
+        else if (answer.startsWith("player"))
+            outcome = open.playerAnswered(answer.endsWith("ok"));
+        else if (answer == "info old")
+            outcome = open.infoAnswered(old, true);
+        else
+            outcome = open.infoAnswered(generation, answer.endsWith("ok"));
+        seen << (outcome == EditorOpen::Outcome::Opened       ? "opened"
+                     : outcome == EditorOpen::Outcome::Failed ? "failed"
+                                                              : "waiting");
+    }
+    QCOMPARE(seen, outcomes);
+    QVERIFY(!open.isOpening());
+    QCOMPARE(open.infoOpened(), infoRead);
 }
 
 QTEST_GUILESS_MAIN(TestEditModel)
