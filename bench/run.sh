@@ -4,7 +4,8 @@
 #
 #   bash bench/run.sh [-n RUNS] [--tests-only | --engine-only] [BUILD_DIR]
 #
-# 1. Builds (scripts/build.sh into BUILD_DIR, default build).
+# 1. Installs what is missing (scripts/install-deps.sh) and builds
+#    (scripts/build.sh into BUILD_DIR, default build).
 # 2. Runs every test labelled "figures" RUNS times (default 3, or
 #    $BENCH_RUNS), one at a time, with LV_FIGURES pointing at one file; each
 #    test appends its figures there through tests/Figures.h.
@@ -40,6 +41,9 @@ while [ $# -gt 0 ]; do
 done
 case "$runs" in ''|*[!0-9]*|0) echo "runs must be a positive number" >&2; exit 2 ;; esac
 
+echo "== installing what is missing"
+bash scripts/install-deps.sh
+
 echo "== building ($build, log in $build/bench-build.log)"
 mkdir -p "$build"
 LV_BUILD_DIR=$build bash scripts/build.sh > "$build/bench-build.log" 2>&1 || { tail -20 "$build/bench-build.log"; exit 1; }
@@ -65,6 +69,8 @@ if [ "$parts" != engine ]; then
     # One at a time: a figure measured beside another test is not the figure.
     # The tests take their full-size cases here: the hostile subtitle files
     # at the sizes that once took minutes, and a run of a hundred clips.
+    # The window figures start a window manager (openbox) for themselves;
+    # their long subtitled file is made once into $build/bench-media.
     if ! (cd "$build" && LV_BENCH_FULL=1 LV_RUN_JOBS=${LV_RUN_JOBS:-100} xvfb-run -a -s "-screen 0 1600x1000x24" \
           ctest -L figures -j1 --output-on-failure > "$work/ctest$i.log" 2>&1); then
       grep -E "Failed|Timeout|Not Run" "$work/ctest$i.log" || true

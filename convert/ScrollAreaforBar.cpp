@@ -6,6 +6,7 @@
 #include "GobelConfigure.h"
 #include "LDragItemLabel.h"
 #include "ProgresssDialog.h"
+#include "QVideoShowWidget.h"
 #include "ScrollareaContentWidget.h"
 #include "SignalClass.h"
 #include "queue/ConvertJob.h"
@@ -104,6 +105,17 @@ bool ScrollAreaforBar::nativeEvent(const QByteArray& eventType, void* message, l
 }
 
 void ScrollAreaforBar::paintEvent(QPaintEvent* event) { QScrollArea::paintEvent(event); }
+
+void ScrollAreaforBar::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    // Once the queue is shown, from the event loop, the preview surface's
+    // one-time set-up is done on a worker ahead of the first preview.
+    if (!m_surfaceAsked) {
+        m_surfaceAsked = true;
+        QTimer::singleShot(0, this, [] { QVideoShowWidget::prepareFirstSurface(); });
+    }
+}
 
 // ---- Format requests and apply to all ------------------------------------------
 

@@ -128,6 +128,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -176,6 +177,7 @@ private:
     AddBatch m_addBatch;
     // The add waits for the worker to end an earlier add before it starts.
     bool m_addDeferred = false;
+    bool m_surfaceAsked = false;
     AddFileThread* m_addFileThread = nullptr;
     QMenu* m_rightMenu = nullptr;
     VideoConvertBar* m_choosenBar = nullptr;

@@ -3,10 +3,14 @@
 #include "LogCategories.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMetaType>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QOpenGLTextureBlitter>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
@@ -186,6 +190,42 @@ QVideoShowWidget::~QVideoShowWidget()
             glDeleteShader(m_fragmentShader);
         doneCurrent();
     }
+}
+
+bool QVideoShowWidget::prepareFirstSurface()
+{
+    static bool asked = false;
+    if (asked)
+        return false;
+    asked = true;
+    // On X the offscreen surface is a pbuffer, which a worker thread may
+    // make: the driver's loading, the better part of the cost, is done
+    // there too. (Qt's own answer to whether contexts may live on other
+    // threads is found by making one here, on the GUI thread: not asked.)
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    QThreadPool::globalInstance()->start([] {
+        QOffscreenSurface surface;
+        surface.setFormat(QSurfaceFormat::defaultFormat());
+        surface.create();
+        QOpenGLContext context;
+        context.setFormat(QSurfaceFormat::defaultFormat());
+        if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
+            return;
+        GLuint vs = 0, fs = 0;
+        if (const GLuint program = buildProgram(&vs, &fs)) {
+            QOpenGLFunctions* f = context.functions();
+            f->glDeleteProgram(program);
+            f->glDeleteShader(vs);
+            f->glDeleteShader(fs);
+        }
+        // The programs a window holding an OpenGL widget is composed with.
+        QOpenGLTextureBlitter blitter;
+        if (blitter.create())
+            blitter.destroy();
+        context.doneCurrent();
+    });
+    return true;
 }
 
 void QVideoShowWidget::initDatas()

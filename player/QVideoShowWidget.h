@@ -32,6 +32,15 @@ public:
     // Back to the construction values without deleting GL objects.
     void initDatas();
 
+    // What the process's first surface would set up on the click that shows
+    // it, done once beforehand on a worker thread: the graphics driver's
+    // loading, a first context, and the shader programs of the surface and
+    // of its window's composition, which the driver keeps compiled. Asked
+    // from the GUI thread once a window that opens previews is shown; only
+    // on X (never on the offscreen platform of headless tests). Returns
+    // whether it was started now.
+    static bool prepareFirstSurface();
+
     // Whether frames should be handed over now; safe to ask from any thread.
     bool acceptsFrames() const { return m_shown.load(std::memory_order_relaxed); }
 

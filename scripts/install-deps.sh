@@ -9,8 +9,9 @@ PKGS=(
   libass-dev libsdl2-dev
   ffmpeg fonts-dejavu fonts-dejavu-core fonts-wine
   xvfb xauth libgl1-mesa-dri x11-utils imagemagick time bc
-  # the benchmark's window-manager pinger, tools/wmping
-  libx11-dev
+  # the benchmark's window-manager pinger, tools/wmping, and the window
+  # manager its figures are measured under
+  libx11-dev openbox
 )
 missing=()
 for p in "${PKGS[@]}"; do

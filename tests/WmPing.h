@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 // The longest time this program keeps a window manager waiting, as a person
 // sees it: tools/wmping, a process of its own on the same X server, pings
@@ -59,4 +65,87 @@ private:
     QProcess m_process;
     int m_pings = 0;
     int m_answered = 0;
+};
+
+// Lets the event loop run for `ms`, as the program's own loop waits: woken
+// by each window-system event, where QTest::qWait sleeps between looks and
+// would add its own delay to every answer.
+inline void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The same until `done` holds, looked at every 10 ms; false when `boundMs`
+// (a hang bound) passed first.
+inline bool runEventLoopUntil(const std::function<bool()>& done, int boundMs)
+{
+    QElapsedTimer since;
+    since.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || since.elapsed() > boundMs)
+            loop.quit();
+    });
+    look.start(10);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// A window manager on the test's X server for as long as it lives, as a
+// person's desktop has one: openbox, started unless one runs already.
+// Only where the test has the server to itself (the benchmark runs its
+// figure tests one at a time): a manager would also take the windows of
+// tests running beside it.
+class WindowManager
+{
+public:
+    explicit WindowManager(const QString& pinger)
+        : m_pinger(pinger)
+    {}
+    ~WindowManager()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(60000))
+                m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Whether the benchmark asks for one: it sets LV_FIGURES.
+    static bool wanted() { return !qEnvironmentVariableIsEmpty("LV_FIGURES"); }
+
+    // true once a window manager runs; an empty error then.
+    bool start(QString* error)
+    {
+        if (runs(0))
+            return true;
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (program.isEmpty()) {
+            *error = QStringLiteral("openbox is not installed (scripts/install-deps.sh)");
+            return false;
+        }
+        m_process.start(program, {QStringLiteral("--sm-disable")});
+        if (!m_process.waitForStarted(60000) || !runs(60)) {
+            *error = QStringLiteral("openbox did not start: ") + m_process.readAllStandardError();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool runs(int seconds)
+    {
+        QProcess wait;
+        wait.start(m_pinger, {QStringLiteral("-w"), QString::number(seconds)});
+        return wait.waitForFinished(seconds * 1000 + 60000) && wait.exitStatus() == QProcess::NormalExit
+            && wait.exitCode() == 0;
+    }
+
+    QString m_pinger;
+    QProcess m_process;
 };

@@ -1,11 +1,13 @@
 // The window while a preview window opens a 4K clip with a heavy subtitle
 // file, on the real engine, as a person meets it: the player window
 // previewing it from its queue row, and the editor opened by the row's Edit
-// button with the file chosen as the task's subtitles. The figures are the
-// longest a window manager's ping (tools/wmping, from outside) waits for an
-// answer: a timer of the program's own would end a wait of its event loop
-// that window-system events do not. The file's open and its first picture
-// are the workers'.
+// button with the file chosen as the task's subtitles; and while the player
+// window is closed on it. The figures are the longest a window manager's
+// ping (tools/wmping, from outside) waits for an answer: a timer of the
+// program's own would end a wait of its event loop that window-system
+// events do not. The first open is the session's first: what the preview
+// surface sets up once is part of what a person waits for. Under the
+// benchmark a window manager runs, as on a desktop.
 #include "../convert/QueueTestUtil.h"
 
 #include "../Figures.h"
@@ -72,6 +74,7 @@ private:
     QString m_clip;
     QString m_subtitles;
     QueueUnderTest* m_queue = nullptr;
+    WindowManager m_manager{QStringLiteral(LV_WMPING)};
 };
 
 void TestOpenStalls::initTestCase()
@@ -83,6 +86,10 @@ void TestOpenStalls::initTestCase()
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
         QSKIP("the ffmpeg command is needed to make the test clip");
     QVERIFY(m_dir.isValid());
+    if (WindowManager::wanted()) {
+        QString error;
+        QVERIFY2(m_manager.start(&error), qPrintable(error));
+    }
     m_clip = m_dir.filePath("uhd.mp4");
     mediatools::ClipSpec spec;
     spec.video = "testsrc2=size=3840x2160:rate=25";
@@ -96,13 +103,9 @@ void TestOpenStalls::initTestCase()
     m_queue->show();
     drop(m_queue, {QUrl::fromLocalFile(m_clip)});
     QCOMPARE(m_queue->barList().size(), 1);
-    // The player window's first showing (its OpenGL set-up) is not the
-    // file's opening: it is done before the measure.
-    PlayerWidget* window = PlayerWidget::GetPlayer();
-    window->showInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(window, testwait::kHangMs));
-    QTest::qWait(200);
-    window->close();
+    QVERIFY(QTest::qWaitForWindowExposed(m_queue, testwait::kHangMs));
+    // As after a start-up: the event loop has had its idle moment.
+    QTest::qWait(1000);
 }
 
 void TestOpenStalls::playerOpensFourK()
@@ -113,17 +116,30 @@ void TestOpenStalls::playerOpensFourK()
     WmPing ping(QStringLiteral(LV_WMPING));
     QVERIFY(ping.start());
     m_queue->barList().first()->m_btnPreviewPlay->click();
-    QTRY_VERIFY_WITH_TIMEOUT(view->framesUploaded() > before, testwait::kHangMs);
-    QTest::qWait(500);
+    QVERIFY(runEventLoopUntil([&] { return view->framesUploaded() > before; }, testwait::kHangMs));
+    runEventLoop(500);
     const double answer = ping.stop();
     QVERIFY(answer >= 0);
     QVERIFY(ping.answered() > 0);
     QVERIFY(window->isVisible());
     QVERIFY(!window->isLoading());
-    window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), testwait::kHangMs);
     qInfo("4K preview in the player window: longest ping answer %.1f ms (%d pings)", answer, ping.pings());
     figures::report("gui.longest_ping_player_open_4k", answer, "ms", 150);
+
+    // Closed by its own button while it plays, and a second after.
+    QCOMPARE(window->playState(), 1);
+    WmPing closing(QStringLiteral(LV_WMPING));
+    QVERIFY(closing.start());
+    window->m_btnClose->click();
+    QVERIFY(!window->isVisible());
+    runEventLoop(1000);
+    QVERIFY(runEventLoopUntil([&] { return !window->isLoading(); }, testwait::kHangMs));
+    const double closed = closing.stop();
+    QVERIFY(closed >= 0);
+    QVERIFY(closing.answered() > 0);
+    qInfo("the player window closed on a 4K clip: longest ping answer %.1f ms (%d pings)", closed,
+          closing.pings());
+    figures::report("gui.longest_ping_player_close_4k", closed, "ms", 150);
 }
 
 void TestOpenStalls::editorOpensFourK()

@@ -2,6 +2,7 @@
 //
 //   wmping [-i MS] [-t SECONDS] -p PID     the program's windows (_NET_WM_PID)
 //   wmping [-i MS] [-t SECONDS] WINDOW...  the windows named (X ids)
+//   wmping -w SECONDS                      waits for a window manager
 //
 // Every MS milliseconds (20 unless told) each window that takes part in
 // _NET_WM_PING (it is in its WM_PROTOCOLS) and is mapped gets a ping, as a
@@ -18,6 +19,11 @@
 // longest_ms is the longest time from a ping to its answer; a ping still
 // unanswered at the end counts until then. A ping whose window went away
 // before it arrived counts for nothing.
+//
+// With -w, nothing is pinged: "wm" is printed and the exit status is 0 once
+// a window manager runs on the display (the root window's
+// _NET_SUPPORTING_WM_CHECK names a window that names itself), 1 when none
+// came within SECONDS (0: look once).
 #define _POSIX_C_SOURCE 200809L
 
 #include <X11/Xatom.h>
@@ -176,8 +182,54 @@ static void take(const XEvent* event, double at, double* longest, long* answered
 
 static void usage(void)
 {
-    fprintf(stderr, "usage: wmping [-i MS] [-t SECONDS] (-p PID | WINDOW...)\n");
+    fprintf(stderr, "usage: wmping [-i MS] [-t SECONDS] (-p PID | WINDOW...) | wmping -w SECONDS\n");
     exit(2);
+}
+
+static Window checkWindow(Display* display, Window w, Atom check)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = NULL;
+    Window found = None;
+    if (XGetWindowProperty(display, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data)
+            == Success
+        && data) {
+        if (format == 32 && count == 1)
+            found = (Window) * (unsigned long*)data;
+        XFree(data);
+    }
+    return found;
+}
+
+static int waitForManager(double seconds)
+{
+    Display* display = XOpenDisplay(NULL);
+    if (!display) {
+        fprintf(stderr, "wmping: cannot open the display\n");
+        return 1;
+    }
+    // A window gone between two looks is only a manager not there yet.
+    XSetErrorHandler(onError);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Window root = DefaultRootWindow(display);
+    const double until = nowMs() + seconds * 1e3;
+    int found = 0;
+    for (;;) {
+        const Window w = checkWindow(display, root, check);
+        found = w != None && checkWindow(display, w, check) == w;
+        if (found || nowMs() >= until)
+            break;
+        const struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, NULL);
+    }
+    XCloseDisplay(display);
+    if (found) {
+        printf("wm\n");
+        fflush(stdout);
+    }
+    return found ? 0 : 1;
 }
 
 int main(int argc, char** argv)
@@ -192,6 +244,8 @@ int main(int argc, char** argv)
             interval = atof(argv[++i]);
         else if (!strcmp(argv[i], "-t") && i + 1 < argc)
             seconds = atof(argv[++i]);
+        else if (!strcmp(argv[i], "-w") && i + 1 < argc)
+            return waitForManager(atof(argv[++i]));
         else if (!strcmp(argv[i], "-p") && i + 1 < argc)
             pid = strtol(argv[++i], NULL, 10);
         else if (argv[i][0] != '-' && namedCount < kMaxWindows)
