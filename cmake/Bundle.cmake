@@ -38,8 +38,8 @@ endfunction()
 # Resources at every build, so
 # every resource path it computes is right and tests never share data files.
 #   default: widget tests on the offscreen platform
-#   XVFB:    needs a real X server (OpenGL, whole program); the test command
-#            runs ctest under xvfb-run
+#   XVFB:    needs a real X server (OpenGL, whole program): it gets an Xvfb
+#            of its own (cmake/run-test.sh), as focus is the server's
 #   FIGURES: it reports figures (tests/Figures.h) that the benchmark
 #            collects; label "figures"
 #   SERIAL:  it compares two speeds measured in the same run, so it runs
@@ -71,7 +71,9 @@ function(lv_add_test name)
       ${bundle}/Contents/Resources)
   set(env "ORVALTA_AUDIO=null" "LV_TEST_BUNDLE=${bundle}" "LV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       "XDG_CONFIG_HOME=${config}" "XDG_DATA_HOME=${data}" ${T_ENV})
-  if(NOT T_XVFB)
+  if(T_XVFB)
+    list(APPEND env "LV_OWN_DISPLAY=1")
+  else()
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   if(NOT T_TIMEOUT)

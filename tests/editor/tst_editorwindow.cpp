@@ -503,6 +503,7 @@ void TestEditorWindow::topmostSwitching()
     image.pos_y = 600;
     ed->SetWatermarkImageSettings(image);
     ed->m_btnWatermark->click();
+    settle(); // the boxes' sizes come with the worker's next picture
     VideoImageWindow* surface = ed->m_videoPreviewWidget;
     const QRect pic = surface->getVideoRect();
     auto at = [&](double x, double y) {
