@@ -9,7 +9,9 @@
 #include "QImageButton.h"
 #include "QSubtitleOperateDlg.h"
 #include "QTrimOperatedlgDlg.h"
+#include "QVideoShowWidget.h"
 #include "QWatermarkOperateDlg.h"
+#include "VideoImageWindow.h"
 #include "editing/QVideoSettingXml.h"
 
 #include <QAction>
@@ -108,6 +110,9 @@ void QVideoEditDlg::InitDlg()
 {
     for (VideoImageWindow* preview : {m_videoOrignalWidget, m_videoPreviewWidget}) {
         preview->setWindowFlags(preview->windowFlags() | Qt::FramelessWindowHint);
+        // The previews keep their small size: a large picture is reduced
+        // to it before the upload.
+        preview->videoView()->reduceToView();
         preview->show();
     }
     m_trimPanel = new QTrimOperatedlgDlg(this);

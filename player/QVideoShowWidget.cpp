@@ -242,8 +242,13 @@ bool QVideoShowWidget::event(QEvent* e)
     const bool handled = QOpenGLWidget::event(e);
     if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
         m_shown.store(isVisible(), std::memory_order_relaxed);
-    if (e->type() == QEvent::Show || e->type() == QEvent::ScreenChangeInternal)
+    if (m_reduceToView) {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Resize
+            || e->type() == QEvent::ScreenChangeInternal)
+            takeViewSize();
+    } else if (e->type() == QEvent::Show || e->type() == QEvent::ScreenChangeInternal) {
         takeScreenSize();
+    }
     return handled;
 }
 
@@ -254,6 +259,19 @@ int QVideoShowWidget::reductionFor(uint width, uint height) const
     if (w < 1 || h < 1)
         return 1;
     return std::max(1, int(std::min(width / uint(w), height / uint(h))));
+}
+
+void QVideoShowWidget::reduceToView()
+{
+    m_reduceToView = true;
+    takeViewSize();
+}
+
+void QVideoShowWidget::takeViewSize()
+{
+    const QSize pixels = size() * devicePixelRatioF();
+    m_pixelWidth.store(pixels.width(), std::memory_order_relaxed);
+    m_pixelHeight.store(pixels.height(), std::memory_order_relaxed);
 }
 
 void QVideoShowWidget::takeScreenSize()

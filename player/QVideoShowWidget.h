@@ -25,9 +25,14 @@ public:
     void showImage(uchar* data, uint width, uint height, uint stride, int reduce = 1);
     void showYUVImage(uchar** planes, uint width, uint height, uint* strides, int reduce = 1);
     // The largest reduction that leaves a width x height picture at least
-    // as large as the view's screen, which no view of it outgrows; callable
-    // from any thread.
+    // as large as the view's screen, which no view of it outgrows, or as
+    // the view itself once reduceToView() was called; callable from any
+    // thread.
     int reductionFor(uint width, uint height) const;
+    // For a view that keeps its size (the editor's): pictures are reduced
+    // to the view rather than to the screen, so a 1080p picture in a small
+    // view costs the GUI thread a fraction of its upload and texture.
+    void reduceToView();
 
     // Back to the construction values without deleting GL objects.
     void initDatas();
@@ -74,6 +79,7 @@ protected:
 
 private:
     void takeScreenSize();
+    void takeViewSize();
     bool beginUpload();
     void allocTexture(GLuint tex, int w, int h, GLenum internalFormat, GLenum format);
     // A w x h plane of rows `stride` bytes apart into a texW x texH texture,
@@ -93,6 +99,7 @@ private:
     std::atomic<bool> m_shown{false};
     // The view's screen in device pixels, for the threads that hand frames.
     std::atomic<int> m_pixelWidth{0}, m_pixelHeight{0};
+    bool m_reduceToView = false;
     // Copies posted but not yet uploaded: a GUI thread that falls behind
     // must not collect an unbounded queue of full-size frames.
     std::atomic<int> m_inFlight{0};

@@ -6,6 +6,7 @@
 #include <orvalta.h>
 #include <orvalta_fake_control.h>
 
+#include <QScreen>
 #include <QtTest>
 
 #include "../Waits.h"
@@ -65,6 +66,7 @@ private slots:
     void tinyPicturesFillTheViewWithTheirOwnColour_data();
     void tinyPicturesFillTheViewWithTheirOwnColour();
     void packedHandOverWithoutDataEmptiesView();
+    void reducesToTheScreenOrToTheView();
 
 private:
     VideoImageWindow* m_surface = nullptr;
@@ -279,5 +281,31 @@ void TestFrameView::packedHandOverWithoutDataEmptiesView()
     QVERIFY(near(centre(m_view), Qt::black));
 }
 
+void TestFrameView::reducesToTheScreenOrToTheView()
+{
+    // A view bound by its screen keeps a 1080p picture whole on a screen
+    // smaller than twice its size; one bound by itself follows its size.
+    const QSize screen = m_view->screen()->geometry().size() * m_view->devicePixelRatioF();
+    const int byScreen = std::max(1, std::min(1920 / screen.width(), 1080 / screen.height()));
+    QCOMPARE(m_view->reductionFor(1920, 1080), byScreen);
+    m_view->reduceToView();
+    m_surface->resize(320, 180);
+    m_surface->setVideoSize(320, 180);
+    const QSize view = m_view->size() * m_view->devicePixelRatioF();
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->reductionFor(1920, 1080),
+                              std::max(1, std::min(1920 / view.width(), 1080 / view.height())),
+                              testwait::kHangMs);
+    QVERIFY(m_view->reductionFor(1920, 1080) > 1);
+    QCOMPARE(m_view->reductionFor(16, 9), 1);
+
+    // A picture handed with that reduction is uploaded at the smaller size.
+    const int k = m_view->reductionFor(1920, 1080);
+    std::vector<uchar> pixels(size_t(1920) * 4 * 1080, 0x80);
+    m_view->showImage(pixels.data(), 1920, 1080, 1920 * 4, k);
+    QCOMPARE(m_view->frameWidth(), uint(1920 / k));
+    QVERIFY(m_view->textureWidth() < 2048);
+}
+
 QTEST_MAIN(TestFrameView)
+
 #include "tst_frameview.moc"
