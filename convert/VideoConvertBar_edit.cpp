@@ -9,11 +9,13 @@
 #include "ShowMessage.h"
 #include "VideoConvertBar.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -125,6 +127,50 @@ private:
     QTimeEdit* m_timeEditEnd = nullptr;
 };
 
+// While a row's Edit waits for the editor's clip, before the editor shows:
+// the program takes no input but Esc, which gives the open up, so a slow
+// open is never a trap. Pings, painting and a window's close go on.
+class OpenWait : public QObject
+{
+public:
+    explicit OpenWait(QEventLoop& loop)
+        : m_loop(loop)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~OpenWait() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                m_loop.quit();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+
 } // namespace
 
 void VideoConvertBar::OnEditVideo()
@@ -136,8 +182,8 @@ void VideoConvertBar::OnEditVideo()
     const auto height = unsigned(getVideoHeigth(m_task.target().V_Resolution));
     // The editor loads the clip off the GUI thread and appears once it is
     // open, with the task's records in; meanwhile the window stays drawn,
-    // with the editor's wait cursor, and takes no input. A clip it cannot
-    // open shows only the message.
+    // with the editor's wait cursor, and takes no input but Esc, which gives
+    // the open up. A clip it cannot open shows only the message.
     bool refused = false;
     QEventLoop waitForOpen;
     TaskClips& clips = m_task.clips();
@@ -159,10 +205,17 @@ void VideoConvertBar::OnEditVideo()
         return;
     }
     const QPointer<VideoConvertBar> self(this);
-    if (editor.isOpening())
-        waitForOpen.exec(QEventLoop::ExcludeUserInputEvents);
+    if (editor.isOpening()) {
+        OpenWait wait(waitForOpen);
+        waitForOpen.exec();
+    }
     if (!self)
         return;
+    // Given up with Esc, or the program is closing: no editor.
+    if (editor.isOpening()) {
+        editor.done(QDialog::Rejected);
+        return;
+    }
     if (refused) {
         ShowMessage(tr("Not Supported!"), QString());
         return;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -74,6 +75,7 @@ private slots:
     void editHandOff();
     void editApplyToAllIsForwarded();
     void editUnopenableFileSaysNotSupported();
+    void editOpenGivenUpWithEscape();
     void previewOnlyForExistingSource();
     void customizeTime_data();
     void customizeTime();
@@ -496,6 +498,51 @@ void TestMapping::editUnopenableFileSaysNotSupported()
     CropSettings kept;
     task->getCropSettings(kept);
     QCOMPARE(kept.rotate, 270);
+}
+
+void TestMapping::editOpenGivenUpWithEscape()
+{
+    auto task = makeTask(Profile());
+    QVERIFY(task);
+    CropSettings crop;
+    crop.rotate = 90;
+    task->setEditSetting(crop);
+
+    // The open is held: a click meanwhile is not taken, Esc gives it up.
+    orvfake::holdOpens(true);
+    bool editorSeen = false, messageSeen = false;
+    int clicks = 0;
+    QPushButton elsewhere;
+    connect(&elsewhere, &QPushButton::clicked, this, [&] { ++clicks; });
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QVideoEditDlg*>(window) && window->isVisible())
+                editorSeen = true;
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            messageSeen = true;
+        if (orvfake::opensWaiting() == 1) {
+            watcher.stop();
+            QTest::mouseClick(&elsewhere, Qt::LeftButton);
+            QTest::keyClick(task.get(), Qt::Key_Escape);
+        }
+    });
+    watcher.start();
+    task->OnEditVideo();
+    watcher.stop();
+
+    QVERIFY(!editorSeen);
+    QVERIFY(!messageSeen);
+    QCOMPARE(clicks, 0);
+    CropSettings kept;
+    task->getCropSettings(kept);
+    QCOMPARE(kept.rotate, 90);
+    // The open let go answers to nobody.
+    orvfake::holdOpens(false);
+    QTest::qWait(50);
+    QTest::mouseClick(&elsewhere, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
 }
 
 void TestMapping::previewOnlyForExistingSource()
