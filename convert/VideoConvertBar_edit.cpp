@@ -7,6 +7,7 @@
 #include "QImageDialog.h"
 #include "QVideoEditDlg.h"
 #include "ShowMessage.h"
+#include "UserInput.h"
 #include "VideoConvertBar.h"
 
 #include <QApplication>
@@ -143,28 +144,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                m_loop.quit();
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::TouchBegin:
-        case QEvent::TabletPress:
-            return true;
-        default:
+        if (!isUserInput(event->type()))
             return QObject::eventFilter(watched, event);
-        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            m_loop.quit();
+        return true;
     }
 
 private:

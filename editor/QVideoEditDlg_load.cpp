@@ -8,6 +8,7 @@
 #include "QIAppUtil.h"
 #include "QImageButton.h"
 #include "QSubtitleOperateDlg.h"
+#include "UserInput.h"
 #include "VideoImageWindow.h"
 #include "editing/TrimRange.h"
 
@@ -172,7 +173,7 @@ bool QVideoEditDlg::eventFilter(QObject* watched, QEvent* event)
 
 bool QVideoEditDlg::refusedWhileOpening(QWidget* target, QEvent* event) const
 {
-    if (target->window() != this)
+    if (target->window() != this || !isUserInput(event->type()))
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -184,16 +185,8 @@ bool QVideoEditDlg::refusedWhileOpening(QWidget* target, QEvent* event) const
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
         return static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape;
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        return true;
     default:
-        return false;
+        return true;
     }
 }
 
