@@ -164,6 +164,9 @@ private:
     // editor going).
     void dropOpening();
     // The wait cursor and the input filter of an open under way.
+    // The window, then each preview's drawing surface, made ahead of the
+    // show while the clip opens, a step at a time.
+    void prepareSurfaces(int step);
     void setOpening(bool on);
     bool refusedWhileOpening(QWidget* target, QEvent* event) const;
     EditorOpen m_load;

@@ -8,6 +8,7 @@
 #include "QIAppUtil.h"
 #include "QImageButton.h"
 #include "QSubtitleOperateDlg.h"
+#include "QVideoShowWidget.h"
 #include "UserInput.h"
 #include "VideoImageWindow.h"
 #include "editing/TrimRange.h"
@@ -67,6 +68,11 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height)
     // sound, is chosen before the open: the file is read for it once.
     m_engine->setAudioStream(0);
     m_engine->openInBackground(path, width, height);
+    // While the clip opens, the window and its previews' drawing surfaces
+    // are made, a turn of the event loop apart, so that the show has less
+    // to do in one go and the window answers in between.
+    if (!isVisible())
+        prepareSurfaces(0);
     // The reader goes to the worker and comes back with the facts; one
     // whose editor has gone, or that a newer open replaced, is let go.
     const InfoHandle info = m_info ? std::exchange(m_info, nullptr) : Info_Create(-1);
@@ -86,6 +92,22 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height)
                 Qt::QueuedConnection);
         });
     return true;
+}
+
+void QVideoEditDlg::prepareSurfaces(int step)
+{
+    const VideoImageWindow* previews[] = {m_videoOrignalWidget, m_videoPreviewWidget};
+    if (step > int(std::size(previews)))
+        return;
+    QTimer::singleShot(step == 0 ? 0 : 20, this, [this, step, previews] {
+        if (isVisible())
+            return;
+        if (step == 0)
+            winId();
+        else
+            previews[step - 1]->videoView()->prepareSurface();
+        prepareSurfaces(step + 1);
+    });
 }
 
 void QVideoEditDlg::playerAnswered(bool opened)

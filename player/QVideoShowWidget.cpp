@@ -11,6 +11,7 @@
 #include <QOpenGLTextureBlitter>
 #include <QScreen>
 #include <QThreadPool>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -226,6 +227,25 @@ bool QVideoShowWidget::prepareFirstSurface()
         context.doneCurrent();
     });
     return true;
+}
+
+void QVideoShowWidget::prepareSurface()
+{
+    const QWindow* handle = window()->windowHandle();
+    if (context() || isVisible() || !handle || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // A grab of a view not shown makes what its first show would.
+    grabFramebuffer();
+    // The window's first show makes one more context, to compose its
+    // widgets with. A software driver spends most of that in the first
+    // touch of fresh memory: a like context made and let go now leaves its
+    // memory to that one, which the show then makes in a fraction of the
+    // time.
+    QOpenGLContext like;
+    like.setFormat(handle->requestedFormat());
+    if (context())
+        like.setShareContext(context()->shareContext());
+    like.create();
 }
 
 void QVideoShowWidget::initDatas()

@@ -45,6 +45,11 @@ public:
     // on X (never on the offscreen platform of headless tests). Returns
     // whether it was started now.
     static bool prepareFirstSurface();
+    // For a view in a window made but not shown yet: its context,
+    // framebuffer and set-up, and room for the window's own composition,
+    // are made now rather than in the show, which then has that much less
+    // to do in one go. Only on X.
+    void prepareSurface();
 
     // Whether frames should be handed over now; safe to ask from any thread.
     bool acceptsFrames() const { return m_shown.load(std::memory_order_relaxed); }
