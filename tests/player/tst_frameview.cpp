@@ -67,6 +67,7 @@ private slots:
     void tinyPicturesFillTheViewWithTheirOwnColour();
     void packedHandOverWithoutDataEmptiesView();
     void reducesToTheScreenOrToTheView();
+    void surfaceMadeBeforeTheShow();
 
 private:
     VideoImageWindow* m_surface = nullptr;
@@ -304,6 +305,27 @@ void TestFrameView::reducesToTheScreenOrToTheView()
     m_view->showImage(pixels.data(), 1920, 1080, 1920 * 4, k);
     QCOMPARE(m_view->frameWidth(), uint(1920 / k));
     QVERIFY(m_view->textureWidth() < 2048);
+}
+
+void TestFrameView::surfaceMadeBeforeTheShow()
+{
+    // Made while its window is hidden, the view draws once shown.
+    VideoImageWindow hidden;
+    hidden.resize(320, 180);
+    QVideoShowWidget* view = hidden.videoView();
+    view->prepareSurface();
+    QVERIFY(!view->context()); // no window to compose it in yet
+    hidden.winId();
+    view->prepareSurface();
+    QVERIFY(view->context());
+    QVERIFY(!hidden.isVisible());
+    hidden.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hidden, testwait::kHangMs));
+    hidden.setVideoSize(320, 180);
+    std::vector<uchar> pixels(size_t(64) * 4 * 36, 0xc0);
+    view->showImage(pixels.data(), 64, 36, 64 * 4);
+    QTRY_VERIFY_WITH_TIMEOUT(view->framesDrawn() > 0, testwait::kHangMs);
+    QVERIFY(near(centre(view), QColor(0xc0, 0xc0, 0xc0)));
 }
 
 QTEST_MAIN(TestFrameView)
