@@ -40,15 +40,19 @@ QString RunOutputs::startEventText(const QString& source, const QString& contain
 
 QString RunOutputs::choose(const QString& folder, const QString& name, const QString& extension) const
 {
-    const QString path = freePath(folder, name, extension, &m_taken, &m_going);
+    // An undecided name counts as free here: it is the name the output gets
+    // should its release delete the file, so the caller waits for that word.
+    const QSet<QString> free = m_undecided.isEmpty() ? m_going : m_going + m_undecided;
+    const QString path = freePath(folder, name, extension, &m_taken, &free);
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
-    return path;
+    return m_undecided.contains(path) ? QString() : path;
 }
 
 QString RunOutputs::take(const QString& folder, const QString& name, const QString& extension)
 {
     const QString path = choose(folder, name, extension);
-    handOut(path);
+    if (!path.isEmpty())
+        handOut(path);
     return path;
 }

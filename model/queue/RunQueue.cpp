@@ -186,6 +186,7 @@ void RunQueue::leave(RunTask& task)
     }
     task.m_poll.stop();
     task.job().abandonOpen();
+    m_naming.removeAll(&task);
     if (!m_request.merge)
         letGo(task);
     m_holders.removeAll(&task);
@@ -215,11 +216,13 @@ void RunQueue::releaseUnseen(RunTask& task)
     // release keeps a whole output and deletes any other, so a file left
     // after it is whole, and is listed from there (a closing program waits
     // for the opener thread, not for its event loop).
+    // Until the release tells, its output's name is handed to no one: a
+    // task that would get it waits for that word (namesDecided).
     const QString output = task.m_record.outputPath();
     const QString history = m_request.historyPath;
     const QString category = task.m_record.itemName();
     auto kept = std::make_shared<bool>(false);
-    m_outputs.going(output);
+    m_outputs.undecided(output);
     const QPointer<RunQueue> self(this);
     task.job().releaseLater(
         [output, history, category, kept] {
@@ -230,10 +233,29 @@ void RunQueue::releaseUnseen(RunTask& task)
         [self, output, kept] {
             if (!self)
                 return;
-            self->m_outputs.gone(output);
+            self->m_outputs.decided(output);
             if (*kept)
                 emit self->usage(11623, QString());
+            self->namesDecided();
         });
+}
+
+void RunQueue::namesDecided()
+{
+    // Each asks for its name again: a kept file now numbers it past itself,
+    // a deleted one leaves it free.
+    const QList<QPointer<RunTask>> naming = std::move(m_naming);
+    m_naming.clear();
+    for (const QPointer<RunTask>& task : naming) {
+        if (task && m_running && !m_merging && m_holders.contains(task.data())
+            && task->m_state.stage == Stage::Waiting && !task->job().isOpening() && !task->job().converter())
+            start(*task);
+    }
+    if (m_mergeNaming) {
+        m_mergeNaming = false;
+        if (m_running && m_merging)
+            mergeCurrent();
+    }
 }
 
 void RunQueue::fillSlots()
@@ -297,6 +319,8 @@ void RunQueue::cancel()
     }
     m_tasks.clear();
     m_holders.clear();
+    m_naming.clear();
+    m_mergeNaming = false;
     m_mergePoll.stop();
     if (m_merge) {
         // A merge cancelled (or its window closed) before its file was
@@ -317,7 +341,8 @@ void RunQueue::cancel()
 
 bool RunQueue::isOpening(const RunTask& task) const
 {
-    return task.job().isOpening() || (m_mergeItem == &task && m_merge && m_merge->isBusy());
+    return task.job().isOpening() || m_naming.contains(const_cast<RunTask*>(&task))
+        || (m_mergeItem == &task && m_merge && m_merge->isBusy());
 }
 
 // ---- One task ----------------------------------------------------------------------
@@ -340,6 +365,12 @@ void RunQueue::start(RunTask& task)
 {
     ConvertTask& record = task.m_record;
     const QString output = m_outputs.take(m_request.outputFolder, record.name(), record.target().V_Extend);
+    if (output.isEmpty()) {
+        // Its name waits for a release to tell whether the file there stays.
+        if (!m_naming.contains(&task))
+            m_naming.append(&task);
+        return;
+    }
     record.setOutputPath(output);
     emit usage(11621, RunOutputs::startEventText(record.path(), record.target().V_Format));
 
@@ -642,14 +673,19 @@ void RunQueue::mergeCurrent()
         return;
     }
     RunTask& item = *m_tasks.at(m_mergeIndex);
+    const ConvertTask& record = item.m_record;
+    const Convertinfo& format = m_request.mergeFormat;
+    const QString output = m_outputs.choose(m_request.outputFolder, record.name(), format.V_Extend);
+    if (output.isEmpty()) {
+        // Its name waits for a release to tell whether the file there stays.
+        m_mergeNaming = true;
+        return;
+    }
     m_mergeItem = &item;
     item.m_state.beingMerged = true;
     item.m_state.showsProgress = true;
     announce(item, RunTask::Change::MergeItem);
 
-    const ConvertTask& record = item.m_record;
-    const Convertinfo& format = m_request.mergeFormat;
-    const QString output = m_outputs.choose(m_request.outputFolder, record.name(), format.V_Extend);
     emit usage(11621, RunOutputs::startEventText(record.path(), format.V_Format));
     if (!m_merge)
         m_merge = std::make_unique<MergeJob>();

@@ -18,6 +18,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -195,7 +196,7 @@ public:
     // The outputs handed out in this run.
     const QSet<QString>& outputs() const { return m_outputs.taken(); }
     // True while the task's job, or the merge's add of it, is with the
-    // opener thread.
+    // opener thread, or its name waits for a release there.
     bool isOpening(const RunTask& task) const;
 
     // ---- One task ----------------------------------------------------------
@@ -203,7 +204,8 @@ public:
     // Joins a run: waits for its turn, and forgets how an earlier run ended.
     void wait(RunTask& task);
     // Names the task's output and hands its open to the opener thread; once
-    // open it starts (or, refused, is held paused).
+    // open it starts (or, refused, is held paused). A name that waits for a
+    // release's word is given (and the open handed over) once it has told.
     void start(RunTask& task);
     // The pause button: pauses a converting task (its slot goes to the next
     // waiting one) or resumes a paused one (the oldest converting holder
@@ -280,8 +282,12 @@ private:
     // unseen is listed, and the job is released on the opener thread.
     void letGo(RunTask& task);
     // Releases a job not seen to end on the opener thread; an output the
-    // release keeps (the job finished meanwhile) is listed there.
+    // release keeps (the job finished meanwhile) is listed there. Its name
+    // is handed to no one until the release has told whether it kept it.
     void releaseUnseen(RunTask& task);
+    // A release told: the tasks (and the merge) whose name waited for it
+    // ask for it again.
+    void namesDecided();
     void appendHistory(const QString& category, const QString& path);
     // The open handed back: start the job, or fail the task.
     void opened(RunTask& task);
@@ -317,6 +323,10 @@ private:
     int m_generation = 0;
     // runEnded is on its way through the event loop.
     bool m_endPending = false;
+    // Slot holders (and the merge) whose output's name waits for a release
+    // to tell whether the file of that name stays.
+    QList<QPointer<RunTask>> m_naming;
+    bool m_mergeNaming = false;
 
     std::unique_ptr<MergeJob> m_merge;
     QTimer m_mergePoll;

@@ -525,11 +525,14 @@ private slots:
     // A job that finishes whole after the last poll, while its release waits
     // its turn on the opener thread, keeps its output, and a Cancel, a
     // removal or the queue's end (the program closing) lists it all the
-    // same; the other task's partial output goes.
+    // same; the other task's partial output goes. A run started before the
+    // releases have run hands the kept file's name to no one: that task
+    // writes a free name of its own, while the deleted file's name is
+    // written again.
     void finishedAsItIsLetGo_data()
     {
         QTest::addColumn<QString>("how");
-        for (const char* how : {"cancel", "removal", "close"})
+        for (const char* how : {"cancel", "removal", "close", "cancel, then convert"})
             QTest::newRow(how) << how;
     }
 
@@ -561,6 +564,17 @@ private slots:
         if (how == "cancel") {
             run->queue.cancel();
             letGo.release();
+        } else if (how == "cancel, then convert") {
+            run->queue.cancel();
+            run->queue.convert(run->request, run->tasks);
+            letGo.release();
+            ConvertJob::waitForOpens();
+            QCOMPARE(run->inStage(Stage::Converting), range(0, 2));
+            const QString again = task->record().outputPath();
+            QVERIFY(!again.isEmpty() && again != output);
+            QCOMPARE(run->tasks.at(1)->record().outputPath(), partial);
+            QVERIFY(!task->state().failed && !run->tasks.at(1)->state().failed);
+            run->queue.cancel();
         } else if (how == "removal") {
             run->queue.leave(*task);
             letGo.release();
