@@ -45,7 +45,6 @@ public:
     void undecided(const QString& path) { m_undecided.insert(path); }
     // The release has run: a kept file now takes its name as any file does.
     void decided(const QString& path) { m_undecided.remove(path); }
-    bool isUndecided(const QString& path) const { return m_undecided.contains(path); }
     // A path handed out whose file is let go of before anything was written
     // to it: no longer this run's, and going (its release always deletes it
     // before any open handed over later, so its name is free at once).
