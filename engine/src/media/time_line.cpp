@@ -66,6 +66,9 @@ int64_t TimeLine::place(int64_t t, int64_t durationUs, bool ownTime)
                  static_cast<long long>(ahead / 1000000));
         m_warnedGap = true;
         m_broken = true;
+        // such a clock tells no return either: what steps back or leaps
+        // is joined on from now on
+        m_formerShiftsUs.fill(kUnknownUs);
         t = std::max<int64_t>(m_endUs, 0);
     } else if (ownTime && knownTime(m_clockUs) && t < m_clockUs - m_stepBackUs) {
         if (!m_warnedBack)
@@ -74,8 +77,10 @@ int64_t TimeLine::place(int64_t t, int64_t durationUs, bool ownTime)
         m_warnedBack = true;
         t = m_endUs;
         // the clock before the step back may come back
-        std::copy_backward(m_formerShiftsUs.begin(), m_formerShiftsUs.end() - 1, m_formerShiftsUs.end());
-        m_formerShiftsUs[0] = m_shiftUs;
+        if (!m_broken) {
+            std::copy_backward(m_formerShiftsUs.begin(), m_formerShiftsUs.end() - 1, m_formerShiftsUs.end());
+            m_formerShiftsUs[0] = m_shiftUs;
+        }
     } else if (ownTime && m_broken && ahead > m_stepBackUs) {
         // a clock that jumped by years tells no gap either (stamps near the
         // end of their range, rounded to a second, go back and forth)

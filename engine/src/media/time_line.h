@@ -9,8 +9,8 @@
 //     WebM with one cluster stamped 0): the return lands where that clock
 //     says, rather than where the stray stretch moved the line, which left
 //     a gap of seconds, filled with a frozen picture and silence.
-// A clock that jumped beyond kMaxGapUs tells no gap either: from then on,
-// what leaps ahead of the line is joined on too. One that only steps back
+// A clock that jumped beyond kMaxGapUs tells no gap, nor a return: from
+// then on, what leaps ahead of the line is joined on too. One that only steps back
 // keeps its gaps (a screen recording's pictures seconds apart).
 #pragma once
 
