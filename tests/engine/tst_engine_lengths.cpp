@@ -191,14 +191,15 @@ QByteArray liveWebm(const Packets& src, const ClusterTime& stamp)
                     + element(id("\xE0", 1),
                               element(id("\xB0", 1), uintValue(quint64(src.width)))
                                   + element(id("\xBA", 1), uintValue(quint64(src.height)))));
-    const QByteArray audio = element(
-        id("\xAE", 1),
-        element(id("\xD7", 1), uintValue(2)) + element(id("\x73\xC5", 2), uintValue(2))
-            + element(id("\x83", 1), uintValue(2)) + element(id("\x86", 1), src.h264 ? "A_AAC" : "A_OPUS")
-            + element(id("\x63\xA2", 2), src.opusHead)
-            + element(id("\xE1", 1),
-                      element(id("\xB5", 1), floatValue(src.rate))
-                          + element(id("\x9F", 1), uintValue(quint64(src.channels)))));
+    const QByteArray sound = src.h264 ? "A_AAC" : "A_OPUS";
+    const QByteArray audio =
+        element(id("\xAE", 1),
+                element(id("\xD7", 1), uintValue(2)) + element(id("\x73\xC5", 2), uintValue(2))
+                    + element(id("\x83", 1), uintValue(2)) + element(id("\x86", 1), sound)
+                    + element(id("\x63\xA2", 2), src.opusHead)
+                    + element(id("\xE1", 1),
+                              element(id("\xB5", 1), floatValue(src.rate))
+                                  + element(id("\x9F", 1), uintValue(quint64(src.channels)))));
     QByteArray segment = info + element(id("\x16\x54\xAE\x6B", 4), video + audio);
 
     QVector<QVector<Packet>> clusters;
