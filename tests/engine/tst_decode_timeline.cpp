@@ -89,6 +89,22 @@ void TestDecodeTimeline::mends_data()
         << "a0 a10 a90000 a90010 a90700 a90710 a90000 a90010"
         << "a0 a10 a20 a30 a40 a50 a60 a70"
         << "" << 0;
+    // one stretch whose clock steps back, then the clock before it again:
+    // the return lands where that clock says, no gap
+    const auto run = [](char kind, int fromMs, int toMs, int stepMs) {
+        QStringList tokens;
+        for (int ms = fromMs; ms <= toMs; ms += stepMs)
+            tokens << QString("%1%2").arg(kind).arg(ms);
+        return tokens.join(' ');
+    };
+    QTest::newRow("clock steps back, then returns")
+        << QStringList{run('v', 0, 2360, 40), run('v', 0, 720, 40), run('v', 3141, 3541, 40),
+                       run('a', 0, 2370, 10), run('a', 0, 750, 10), run('a', 3141, 3541, 10)}
+               .join(' ')
+        << QStringList{run('v', 0, 2360, 40), run('v', 2400, 3120, 40), run('v', 3141, 3541, 40),
+                       run('a', 0, 2370, 10), run('a', 2380, 3130, 10), run('a', 3141, 3541, 10)}
+               .join(' ')
+        << "" << 0;
     QTest::newRow("step back within a frame's overlap") << "a0 a10 a5 a20"
                                                         << "a0 a10 a5 a20"
                                                         << "" << 0;

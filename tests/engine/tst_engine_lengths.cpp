@@ -31,6 +31,8 @@ private slots:
     void initTestCase();
     void realLength_data();
     void realLength();
+    void reportedIsWritten_data();
+    void reportedIsWritten();
     void trimStaysExact();
     void scanStops();
     void scanReadsTheProbedFile();
@@ -118,12 +120,14 @@ struct Packet
     QByteArray data;
 };
 
-// The packets of a VP8/Opus WebM, times from 0 in ms, and what its track
-// headers need.
+// The packets of a VP8/Opus WebM (or an H.264/AAC Matroska), times from 0
+// in ms, and what its track headers need.
 struct Packets
 {
     int width = 0, height = 0, channels = 0, rate = 0;
-    QByteArray opusHead;
+    QByteArray opusHead; // the sound track's codec header
+    QByteArray pictureHead; // the picture track's, if any
+    bool h264 = false;
     QVector<Packet> packets;
 };
 
@@ -141,6 +145,9 @@ bool readPackets(const QString& file, Packets& out)
         if (video) {
             out.width = st->codecpar->width;
             out.height = st->codecpar->height;
+            out.h264 = st->codecpar->codec_id == AV_CODEC_ID_H264;
+            out.pictureHead = QByteArray(reinterpret_cast<const char*>(st->codecpar->extradata),
+                                         st->codecpar->extradata_size);
         } else {
             out.channels = st->codecpar->ch_layout.nb_channels;
             out.rate = st->codecpar->sample_rate;
@@ -163,14 +170,14 @@ bool readPackets(const QString& file, Packets& out)
 // How a cluster's time is stamped: cluster k of n, which begins at ms.
 using ClusterTime = std::function<quint64(int k, int n, qint64 ms)>;
 
-// A live WebM (no duration, no index) of `src`, a cluster at each key
-// picture, each cluster's time given by `stamp`.
+// A live WebM or Matroska (no duration, no index) of `src`, a cluster at
+// each key picture, each cluster's time given by `stamp`.
 QByteArray liveWebm(const Packets& src, const ClusterTime& stamp)
 {
     QByteArray ebml = element(id("\x42\x86", 2), uintValue(1)) + element(id("\x42\xF7", 2), uintValue(1))
         + element(id("\x42\xF2", 2), uintValue(4)) + element(id("\x42\xF3", 2), uintValue(8))
-        + element(id("\x42\x82", 2), "webm") + element(id("\x42\x87", 2), uintValue(2))
-        + element(id("\x42\x85", 2), uintValue(2));
+        + element(id("\x42\x82", 2), src.h264 ? "matroska" : "webm")
+        + element(id("\x42\x87", 2), uintValue(2)) + element(id("\x42\x85", 2), uintValue(2));
     const QByteArray info =
         element(id("\x15\x49\xA9\x66", 4),
                 element(id("\x2A\xD7\xB1", 3), uintValue(1000000)) + element(id("\x4D\x80", 2), "test")
@@ -178,14 +185,17 @@ QByteArray liveWebm(const Packets& src, const ClusterTime& stamp)
     const QByteArray video =
         element(id("\xAE", 1),
                 element(id("\xD7", 1), uintValue(1)) + element(id("\x73\xC5", 2), uintValue(1))
-                    + element(id("\x83", 1), uintValue(1)) + element(id("\x86", 1), "V_VP8")
+                    + element(id("\x83", 1), uintValue(1))
+                    + element(id("\x86", 1), src.h264 ? "V_MPEG4/ISO/AVC" : "V_VP8")
+                    + (src.pictureHead.isEmpty() ? QByteArray() : element(id("\x63\xA2", 2), src.pictureHead))
                     + element(id("\xE0", 1),
                               element(id("\xB0", 1), uintValue(quint64(src.width)))
                                   + element(id("\xBA", 1), uintValue(quint64(src.height)))));
+    const QByteArray sound = src.h264 ? "A_AAC" : "A_OPUS";
     const QByteArray audio =
         element(id("\xAE", 1),
                 element(id("\xD7", 1), uintValue(2)) + element(id("\x73\xC5", 2), uintValue(2))
-                    + element(id("\x83", 1), uintValue(2)) + element(id("\x86", 1), "A_OPUS")
+                    + element(id("\x83", 1), uintValue(2)) + element(id("\x86", 1), sound)
                     + element(id("\x63\xA2", 2), src.opusHead)
                     + element(id("\xE1", 1),
                               element(id("\xB5", 1), floatValue(src.rate))
@@ -270,6 +280,24 @@ struct OpenOnThread
 };
 
 constexpr quint64 k2p62 = quint64(1) << 62;
+constexpr quint64 k24h = 24 * 3600 * 1000;
+
+// The spans of a file longer than half a second whose picture stands still
+// or whose sound is silent, as ffmpeg's detectors find them.
+QStringList stillSpans(const QString& file)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-nostdin", "-v", "info", "-i", file, "-vf", "freezedetect=n=0.001:d=0.5", "-af",
+             "silencedetect=n=-50dB:d=0.5", "-f", "null", "-"});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return {"ffmpeg failed"};
+    QStringList spans;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split('\n'))
+        if (line.contains("freeze_start") || line.contains("silence_start"))
+            spans << line.trimmed();
+    return spans;
+}
 
 } // namespace
 
@@ -314,9 +342,21 @@ void TestEngineLengths::initTestCase()
              return k < n / 2 ? quint64(ms) : quint64(INT64_MAX) - 100000 + quint64(ms);
          }},
         {"start5leap.webm", [](int k, int n, qint64 ms) { return quint64(ms) + (k < n / 2 ? 5000 : k2p62); }},
+        {"backonce.webm", [](int k, int n, qint64 ms) { return k == n / 2 ? 0 : quint64(ms); }},
     };
     for (const auto& kind : kinds)
         QVERIFY(writeAll(path(kind.first), liveWebm(src, kind.second)));
+    // live H.264/AAC Matroskas: one cluster stamped 0; clusters that leap
+    // by 24 h, one of them 0.2 s early
+    QVERIFY(shell(av.arg(4).arg("-c:v libx264 -preset veryfast -g 10 -c:a aac " + path("base.mkv"))));
+    Packets avc;
+    QVERIFY(readPackets(path("base.mkv"), avc));
+    QVERIFY(writeAll(path("backonce.mkv"), liveWebm(avc, [](int k, int n, qint64 ms) {
+                         return k == n / 2 + 2 ? 0 : quint64(ms);
+                     })));
+    QVERIFY(writeAll(path("leap24h.mkv"), liveWebm(avc, [](int k, int n, qint64 ms) {
+                         return k < n / 2 ? quint64(ms) : quint64(ms) + k24h - (k == n / 2 + 2 ? 200 : 0);
+                     })));
 }
 
 void TestEngineLengths::realLength_data()
@@ -408,6 +448,76 @@ void TestEngineLengths::realLength()
     // the two clips' sound carries its encoder's priming, up to 0.1 s
     const double mergedLength = probe(merged).duration();
     QVERIFY2(qAbs(mergedLength - (real + 4.0)) <= tolerance + 0.1, text("merged file", mergedLength));
+}
+
+void TestEngineLengths::reportedIsWritten_data()
+{
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<double>("real"); // what decodes, s
+    QTest::addColumn<bool>("whole");
+    // a stretch stamped 0, then the clock before it again: no gap
+    QTest::newRow("webm, one cluster set back to 0") << "backonce.webm" << 4.0 << true;
+    QTest::newRow("mkv, one cluster set back to 0") << "backonce.mkv" << 4.0 << true;
+    // 0.2 s placed over what came before: reported short, as what it wrote
+    QTest::newRow("mkv, clusters leap by 24 h") << "leap24h.mkv" << 4.0 << false;
+}
+
+// Broken time stamps: the length reported converted is the output's, in a
+// conversion and as the middle item of a merge, and no frozen picture or
+// silence is added.
+void TestEngineLengths::reportedIsWritten()
+{
+    QFETCH(QString, src);
+    QFETCH(double, real);
+    QFETCH(bool, whole);
+    const QByteArray source = u8(path(src));
+    const double frame = 0.04;
+    // the pictures written (the sources are 25 a second), s
+    auto pictures = [&](const QString& file) {
+        return probe(file).stream("video").value("nb_read_packets").toString().toDouble() * frame;
+    };
+    auto text = [](const char* what, double seconds) {
+        return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
+    };
+
+    Config c = Config_Create();
+    const QString converted = path(src + ".converted.mp4");
+    ConverterHandle h = Converter_Create(-1);
+    QCOMPARE(Converter_Open(h, source.constData(), u8(converted).constData(), "mp4", c), 1);
+    QCOMPARE(Converter_Start(h), 1);
+    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
+    QCOMPARE(Converter_GetError(h), 0);
+    const double reported = Converter_GetConvertedDuration(h) / 1e6;
+    QCOMPARE(Converter_GetConvertedDuration(h) == Converter_GetDuration(h), whole);
+    Converter_Release(h);
+    QVERIFY2(qAbs(pictures(converted) - real) <= 0.12, text("pictures written", pictures(converted)));
+    QVERIFY2(qAbs(reported - pictures(converted)) <= frame, text("reported", reported));
+    QCOMPARE(stillSpans(converted), QStringList());
+
+    // each merge item follows the one before by its reported length
+    const QString merged = path(src + ".merged.mp4");
+    MergerHandle m = Merger_Create(-1);
+    QCOMPARE(Merger_Open(m, u8(merged).constData(), "mp4", c), 1);
+    QCOMPARE(Merger_Start(m), 1);
+    const QByteArray clip = u8(fixture("clip.mov"));
+    double sum = 0;
+    for (const QByteArray& item : {clip, source, clip}) {
+        QCOMPARE(Merger_AddTask(m, item.constData(), 0, 0, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        sum += Merger_GetConvertedDuration(m) / 1e6;
+        if (item == source) {
+            QCOMPARE(Merger_GetConvertedDuration(m) == Merger_GetDuration(m), whole);
+            QVERIFY2(qAbs(Merger_GetConvertedDuration(m) / 1e6 - reported) <= frame,
+                     text("merge item", Merger_GetConvertedDuration(m) / 1e6));
+        }
+    }
+    QCOMPARE(Merger_Close(m), 1);
+    Merger_Release(m);
+    Config_Release(c);
+    QVERIFY2(qAbs(pictures(merged) - (real + 4.0)) <= 0.12, text("merged pictures", pictures(merged)));
+    QVERIFY2(qAbs(sum - pictures(merged)) <= frame, text("reported lengths add up to", sum));
+    QCOMPARE(stillSpans(merged), QStringList());
 }
 
 // A split time on a source that told no length keeps its begin and length.

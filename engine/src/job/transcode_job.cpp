@@ -105,9 +105,13 @@ ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t wri
     // was written (within the slack, the stated length stands)
     if (item.toEnd && writtenUs - item.lengthUs > lengthSlackUs(plan))
         o.wholeUs = writtenUs;
-    // what broken time stamps dropped is not in the output: such an item
-    // is not whole
-    o.convertedUs = convertedLength(plan, o.wholeUs, writtenUs - std::max<int64_t>(droppedUs, 0));
+    // What broken time stamps dropped is not in the output: such an item
+    // is not whole, yet what it reports converted is what it wrote (the
+    // next merge item follows on from there). Its whole is what decoded.
+    droppedUs = std::max<int64_t>(droppedUs, 0);
+    if (droppedUs > lengthSlackUs(plan))
+        o.wholeUs = std::max(o.wholeUs, writtenUs + droppedUs);
+    o.convertedUs = convertedLength(plan, o.wholeUs, writtenUs);
     return o;
 }
 

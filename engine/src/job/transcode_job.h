@@ -59,7 +59,9 @@ struct ItemOutcome
     int64_t wholeUs = 0;
     int64_t convertedUs = 0;
 };
-// droppedUs: what the item's broken time stamps kept out of what it wrote.
+// droppedUs: what the item's broken time stamps kept out of what it wrote;
+// the item is then as long as what it wrote and that, and reports what it
+// wrote as converted.
 ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs,
                         int64_t droppedUs = 0);
 // An item's length while it runs, doneUs of it written: an untrimmed one

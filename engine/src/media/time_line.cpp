@@ -3,13 +3,16 @@
 #include "core/log.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace orv {
 
 bool TimeLine::leaps(int64_t t) const
 {
-    const int64_t ahead = timeDiffUs(timeDiffUs(t, m_shiftUs), m_endUs);
-    return knownTime(ahead) && ahead > kLeapUs;
+    const int64_t placed = timeDiffUs(t, m_shiftUs);
+    const int64_t ahead = timeDiffUs(placed, m_endUs);
+    // a return to the clock from before a step back is no leap
+    return knownTime(ahead) && ahead > kLeapUs && !knownTime(formerClock(t, placed));
 }
 
 int64_t TimeLine::next() const
@@ -18,9 +21,39 @@ int64_t TimeLine::next() const
     return knownTime(t) ? t : m_endUs;
 }
 
+int64_t TimeLine::formerClock(int64_t t, int64_t placed) const
+{
+    int64_t best = kUnknownUs;
+    int64_t bestOffUs = knownTime(placed) ? std::abs(timeDiffUs(placed, m_endUs)) : INT64_MAX;
+    for (const int64_t shift : m_formerShiftsUs) {
+        const int64_t off = timeDiffUs(timeDiffUs(t, shift), m_endUs);
+        if (knownTime(off) && off >= -m_stepBackUs && std::abs(off) < bestOffUs) {
+            bestOffUs = std::abs(off);
+            best = shift;
+        }
+    }
+    return best;
+}
+
 int64_t TimeLine::place(int64_t t, int64_t durationUs, bool ownTime)
 {
+    const int64_t own = t;
     t = timeDiffUs(t, m_shiftUs);
+    if (ownTime && knownTime(own) && knownTime(m_formerShiftsUs[0])) {
+        // a stray stretch ends: the clock from before it is back
+        const int64_t former = formerClock(own, t);
+        if (knownTime(former)) {
+            if (!m_warnedReturn)
+                logf(LogInfo, "the clock from before a step back returns; it is followed again");
+            m_warnedReturn = true;
+            for (int64_t& shift : m_formerShiftsUs)
+                if (shift == former)
+                    shift = kUnknownUs;
+            std::stable_partition(m_formerShiftsUs.begin(), m_formerShiftsUs.end(), knownTime);
+            m_shiftUs = former;
+            t = timeDiffUs(own, former);
+        }
+    }
     if (!knownTime(t)) {
         t = m_endUs;
         ownTime = false;
@@ -33,6 +66,9 @@ int64_t TimeLine::place(int64_t t, int64_t durationUs, bool ownTime)
                  static_cast<long long>(ahead / 1000000));
         m_warnedGap = true;
         m_broken = true;
+        // such a clock tells no return either: what steps back or leaps
+        // is joined on from now on
+        m_formerShiftsUs.fill(kUnknownUs);
         t = std::max<int64_t>(m_endUs, 0);
     } else if (ownTime && knownTime(m_clockUs) && t < m_clockUs - m_stepBackUs) {
         if (!m_warnedBack)
@@ -40,6 +76,11 @@ int64_t TimeLine::place(int64_t t, int64_t durationUs, bool ownTime)
                  double(m_clockUs - t) / 1e6);
         m_warnedBack = true;
         t = m_endUs;
+        // the clock before the step back may come back
+        if (!m_broken) {
+            std::copy_backward(m_formerShiftsUs.begin(), m_formerShiftsUs.end() - 1, m_formerShiftsUs.end());
+            m_formerShiftsUs[0] = m_shiftUs;
+        }
     } else if (ownTime && m_broken && ahead > m_stepBackUs) {
         // a clock that jumped by years tells no gap either (stamps near the
         // end of their range, rounded to a second, go back and forth)

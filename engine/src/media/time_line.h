@@ -5,13 +5,18 @@
 //   - a step back beyond the line's tolerance (a clock that restarts, or
 //     clusters stamped 2 s early): joined on where the line is, rather
 //     than dropped as overlapping what came before.
-// A clock that jumped beyond kMaxGapUs tells no gap either: from then on,
-// what leaps ahead of the line is joined on too. One that only steps back
+//   - a clock that stepped back and returns to the one before (a live
+//     WebM with one cluster stamped 0): the return lands where that clock
+//     says, rather than where the stray stretch moved the line, which left
+//     a gap of seconds, filled with a frozen picture and silence.
+// A clock that jumped beyond kMaxGapUs tells no gap, nor a return: from
+// then on, what leaps ahead of the line is joined on too. One that only steps back
 // keeps its gaps (a screen recording's pictures seconds apart).
 #pragma once
 
 #include "media/stream_time.h"
 
+#include <array>
 #include <cstdint>
 
 namespace orv {
@@ -49,13 +54,22 @@ public:
     int64_t endUs() const { return m_endUs; }
 
 private:
+    // The clock before a step back that t (before place) returns to: the
+    // one that places it nearest the line's end, not more than the
+    // tolerance behind it and nearer than `placed`, t on the clock now.
+    // Gives its shift, or kUnknownUs.
+    int64_t formerClock(int64_t t, int64_t placed) const;
+
     int64_t m_stepBackUs;
+    // the shifts of the clocks before the latest steps back, newest first
+    std::array<int64_t, 4> m_formerShiftsUs{kUnknownUs, kUnknownUs, kUnknownUs, kUnknownUs};
     int64_t m_shiftUs = 0; // from the source's clock to the line
     int64_t m_endUs = 0;
     int64_t m_clockUs = kUnknownUs; // the latest own stamp, on the line
     bool m_broken = false; // the clock jumped beyond kMaxGapUs
     bool m_warnedGap = false;
     bool m_warnedBack = false;
+    bool m_warnedReturn = false;
 };
 
 } // namespace orv
