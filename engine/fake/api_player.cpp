@@ -273,7 +273,8 @@ ORV_API int Player_Open(PlayerHandle h, const char* path)
 {
     const bool go = openGate().pass(h);
     Call call(__func__, h, path);
-    return call.on<PlayerObj>(h, 0, [&](PlayerObj& p) { return go ? openFile(p, path, 0, 0) : cancelled(p); });
+    return call.on<PlayerObj>(h, 0,
+                              [&](PlayerObj& p) { return go ? openFile(p, path, 0, 0) : cancelled(p); });
 }
 
 ORV_API int Player_OpenEx(PlayerHandle h, const char* path, unsigned w, unsigned hgt, int reserved1,
@@ -281,7 +282,8 @@ ORV_API int Player_OpenEx(PlayerHandle h, const char* path, unsigned w, unsigned
 {
     const bool go = openGate().pass(h);
     Call call(__func__, h, path, w, hgt, reserved1, reserved2);
-    return call.on<PlayerObj>(h, 0, [&](PlayerObj& p) { return go ? openFile(p, path, w, hgt) : cancelled(p); });
+    return call.on<PlayerObj>(h, 0,
+                              [&](PlayerObj& p) { return go ? openFile(p, path, w, hgt) : cancelled(p); });
 }
 
 ORV_API int Player_CancelOpen(PlayerHandle h)
