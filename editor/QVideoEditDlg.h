@@ -20,12 +20,11 @@
 
 #include <orvalta.h>
 
+#include <QList>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include <QList>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
