@@ -131,6 +131,8 @@ VideoConvertBar::~VideoConvertBar()
 {
     // The task may outlive the row in a run queue; the row hears no more.
     disconnect(m_runTask.get(), nullptr, this, nullptr);
+    // An editor still opening stops reading; one shown goes with its row.
+    delete m_editor.data();
     delete m_settingDialog;
     m_settingDialog = nullptr;
     delete m_actFullTime;

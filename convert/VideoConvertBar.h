@@ -35,6 +35,7 @@ class QImage;
 class QLabel;
 class QMenu;
 class QTimer;
+class QVideoEditDlg;
 
 enum ConvertState {
     State_Ready = 0,
@@ -164,6 +165,9 @@ public:
     void Init();
     void InitMenu();
 
+    // An Edit of this row is under way: its clip opening, or its editor up.
+    bool isEditing() const { return !m_editor.isNull(); }
+
 public slots:
     void OnEditVideo();
     void SlotCutTime();
@@ -218,6 +222,9 @@ private:
     // Places the status texts and the edit and settings buttons side by
     // side; a text is cut with "…" only when the row is too narrow for it.
     void layoutStatus();
+    // The editor of an Edit has ended with `result`; its records come back
+    // on Ok.
+    void editEnded(QVideoEditDlg* editor, int result);
 
     // Shared with the run queue while the task is in a run.
     std::shared_ptr<RunTask> m_runTask;
@@ -232,6 +239,11 @@ private:
     QAction* m_actFullTime = nullptr;
     QAction* m_actCustomTime = nullptr;
     FormatSettingDialog* m_settingDialog = nullptr;
+    // The editor of an Edit under way, made without a parent; the row
+    // deletes it when it goes first.
+    QPointer<QVideoEditDlg> m_editor;
+    // Its clip opened and it was shown.
+    bool m_editorShown = false;
     // The whole text of the reason line; the label may show it cut.
     QString m_strReason;
 

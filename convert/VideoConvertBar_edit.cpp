@@ -7,16 +7,14 @@
 #include "QImageDialog.h"
 #include "QVideoEditDlg.h"
 #include "ShowMessage.h"
-#include "UserInput.h"
 #include "VideoConvertBar.h"
+#include "editing/TrimRange.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -128,109 +126,89 @@ private:
     QTimeEdit* m_timeEditEnd = nullptr;
 };
 
-// While a row's Edit waits for the editor's clip, before the editor shows:
-// the program takes no input but Esc, which gives the open up, so a slow
-// open is never a trap. Pings, painting and a window's close go on.
-class OpenWait : public QObject
-{
-public:
-    explicit OpenWait(QEventLoop& loop)
-        : m_loop(loop)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~OpenWait() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!isUserInput(event->type()))
-            return QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            m_loop.quit();
-        return true;
-    }
-
-private:
-    QEventLoop& m_loop;
-};
-
 } // namespace
 
 void VideoConvertBar::OnEditVideo()
 {
+    // One Edit of a row at a time: a second one while its clip opens or its
+    // editor is up asks for nothing.
+    if (m_editor)
+        return;
     CSingleUserLog::getInstance()->AddUserLog(11624, false, 0, nullptr);
 
-    QVideoEditDlg editor(nullptr);
+    auto* editor = new QVideoEditDlg(nullptr);
+    m_editor = editor;
+    m_editorShown = false;
     const auto width = unsigned(getVideoWidth(m_task.target().V_Resolution));
     const auto height = unsigned(getVideoHeigth(m_task.target().V_Resolution));
-    // The editor loads the clip off the GUI thread and appears once it is
-    // open, with the task's records in; meanwhile the window stays drawn,
-    // with the editor's wait cursor, and takes no input but Esc, which gives
-    // the open up. A clip it cannot open shows only the message.
-    bool refused = false;
-    QEventLoop waitForOpen;
-    TaskClips& clips = m_task.clips();
-    connect(&editor, &QVideoEditDlg::openFinished, &editor, [&](bool opened) {
-        waitForOpen.quit();
-        if (!opened) {
-            refused = true;
-            return;
-        }
-        editor.IninEditSettingDlg(clips.crop);
-        editor.IninTextSettingsDlg(clips.text);
-        editor.IninImageSettingDlg(clips.image);
-        editor.SetSubtitleInfo(clips.streams);
-        editor.IninSubtlSettingDlg(clips.subtitle);
-        editor.SetTrimTime(m_task.beginUs(), m_task.endUs(), true);
-    });
-    if (!editor.OpenVideoFile(m_task.path(), width, height)) {
-        ShowMessage(tr("Not Supported!"), QString());
-        return;
-    }
-    const QPointer<VideoConvertBar> self(this);
-    if (editor.isOpening()) {
-        OpenWait wait(waitForOpen);
-        waitForOpen.exec();
-    }
-    if (!self)
-        return;
-    // Given up with Esc, or the program is closing: no editor.
-    if (editor.isOpening()) {
-        editor.done(QDialog::Rejected);
-        return;
-    }
-    if (refused) {
-        ShowMessage(tr("Not Supported!"), QString());
-        return;
-    }
-
     // "Apply to all" reaches every task through the queue at once, this one
     // included, whatever the editor ends with.
-    connect(&editor, &QVideoEditDlg::seedApplyEditSetting, this, &VideoConvertBar::seedEditSetting);
-    connect(&editor, &QVideoEditDlg::seedApplyWaterSetting, this, &VideoConvertBar::seedWaterSetting);
+    connect(editor, &QVideoEditDlg::seedApplyEditSetting, this, &VideoConvertBar::seedEditSetting);
+    connect(editor, &QVideoEditDlg::seedApplyWaterSetting, this, &VideoConvertBar::seedWaterSetting);
+    // The editor loads the clip off the GUI thread and decides the input
+    // meanwhile (Esc gives the open up); this row waits for nothing. Once
+    // the clip is open, with the task's records in, the editor shows,
+    // modal. A clip it cannot open shows only the message.
+    connect(editor, &QVideoEditDlg::openFinished, this, [this, editor](bool opened) {
+        if (opened) {
+            m_editorShown = true;
+            editor->setWindowModality(Qt::ApplicationModal);
+            editor->show();
+            return;
+        }
+        editEnded(editor, QDialog::Rejected);
+        // Said once the editor's answer is over, from the event loop.
+        QMetaObject::invokeMethod(
+            this, [] { ShowMessage(tr("Not Supported!"), QString()); }, Qt::QueuedConnection);
+    });
+    connect(editor, &QDialog::finished, this, [this, editor](int result) { editEnded(editor, result); });
+    const bool opening = editor->OpenVideoFile(m_task.path(), width, height, [this](QVideoEditDlg& opened) {
+        TaskClips& clips = m_task.clips();
+        opened.IninEditSettingDlg(clips.crop);
+        opened.IninTextSettingsDlg(clips.text);
+        opened.IninImageSettingDlg(clips.image);
+        opened.SetSubtitleInfo(clips.streams);
+        opened.IninSubtlSettingDlg(clips.subtitle);
+        opened.SetTrimTime(m_task.beginUs(), m_task.endUs(), true);
+    });
+    if (!opening) {
+        editEnded(editor, QDialog::Rejected);
+        ShowMessage(tr("Not Supported!"), QString());
+    }
+}
 
-    const int result = editor.exec();
-    // Closed before the clip was open: nothing of the task changes.
-    if (result != QDialog::Accepted || editor.isOpening())
+void VideoConvertBar::editEnded(QVideoEditDlg* editor, int result)
+{
+    const bool shown = m_editor == editor && m_editorShown;
+    if (m_editor == editor) {
+        m_editor = nullptr;
+        m_editorShown = false;
+    }
+    editor->disconnect(this);
+    editor->deleteLater();
+    // Given up while opening, Cancel, the window's close: nothing of the
+    // task changes.
+    if (result != QDialog::Accepted || !shown)
         return;
 
     qCDebug(lcConvert) << "aaaaaaaa";
     clearFailure();
-    editor.GetEditSettings(clips.crop);
-    editor.GetWatermarkTextSettings(clips.text);
-    editor.GetWatermarkImageSettings(clips.image);
-    editor.GetSubtitleSettings(clips.subtitle);
-    editor.GetSubtitleInfo(clips.streams);
+    TaskClips& clips = m_task.clips();
+    editor->GetEditSettings(clips.crop);
+    editor->GetWatermarkTextSettings(clips.text);
+    editor->GetWatermarkImageSettings(clips.image);
+    editor->GetSubtitleSettings(clips.subtitle);
+    editor->GetSubtitleInfo(clips.streams);
 
-    // An end before the start would wrap the trim length round to an
-    // enormous value; such a range is not taken and the trim stays as it was.
-    const unsigned long long begin = editor.GetStartTime();
-    const unsigned long long end = editor.GetEndTime();
-    if (end >= begin)
-        m_task.setTrim(begin, end);
+    // The editor's "no trim end" is the source's end; an end before the
+    // start would wrap the trim length round to an enormous value: such a
+    // range is not taken and the trim stays as it was.
+    const TrimRange::Range marks =
+        TrimRange::taskMarks(editor->GetStartTime(), editor->GetEndTime(), m_task.totalUs());
+    if (marks.end >= marks.start)
+        m_task.setTrim(marks.start, marks.end);
     else
-        qWarning() << "editor returned an inverted trim range" << begin << end;
+        qWarning() << "editor returned an inverted trim range" << marks.start << marks.end;
     m_laterInfoWidget->SetVideoTime(m_task.lengthText());
     UpdateFileLength();
 }

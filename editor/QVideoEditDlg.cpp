@@ -80,7 +80,12 @@ QVideoEditDlg::QVideoEditDlg(QWidget* parent)
 
 QVideoEditDlg::~QVideoEditDlg()
 {
-    // An open under way answers no one now; the cursor and input come back.
+    // An open under way answers no one now and reads no further; the cursor
+    // and input come back.
+    if (m_load.isOpening()) {
+        dropOpening();
+        m_engine->cancelOpen();
+    }
     setOpening(false);
     delete m_trimPanel;
     m_trimPanel = nullptr;

@@ -20,11 +20,14 @@
 
 #include <orvalta.h>
 
+#include <QList>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class EnginePlayer;
@@ -49,13 +52,20 @@ public:
     // Loads the clip for an output of width x height (0 x 0: the source's);
     // false when there is no player or it cannot open the file.
     bool SetVideoFile(QString path, unsigned width, unsigned height);
+    // A caller's records, handed in once the clip is open.
+    using HandIn = std::function<void(QVideoEditDlg& editor)>;
     // The same without waiting, for an editor about to be shown: the file
     // and the clip's facts are read on workers and openFinished() follows,
     // never within this call; false (and nothing follows) when there is no
-    // player. Meanwhile the editor shows the wait cursor and takes no input
-    // but a close (Cancel, Esc, the window's own close), which drops the
-    // open; its previews and playback start once it is open and shown.
-    bool OpenVideoFile(QString path, unsigned width, unsigned height);
+    // player. Once the clip is open, handIn is called, before openFinished()
+    // and before the previews' first picture.
+    // Meanwhile the editor decides the program's input: the windows there
+    // when the open began take none but Esc, and the editor, when shown,
+    // none but Esc, Cancel and its close. Each of those gives the open up
+    // (done() with Rejected, and the file is read no further); a window shown
+    // meanwhile, such as a message box, takes its input as usual. Its
+    // previews and playback start once it is open and shown.
+    bool OpenVideoFile(QString path, unsigned width, unsigned height, HandIn handIn = {});
     bool isOpening() const { return m_load.isOpening(); }
     void IninEditSettingDlg(const CropSettings& settings);
     void IninTextSettingsDlg(const WatermarkTextSettings& settings);
@@ -161,16 +171,22 @@ private:
     void infoAnswered(quint64 generation, InfoHandle info, bool opened);
     void finishOpening(EditorOpen::Outcome outcome);
     // Ends an open still under way without an answer (a new one, the
-    // editor going).
+    // editor going); its reader stops reading. The player's open is
+    // cancelled where its close follows.
     void dropOpening();
     // The wait cursor and the input filter of an open under way.
     // The window, then each preview's drawing surface, made ahead of the
     // show while the clip opens, a step at a time.
     void prepareSurfaces(int step);
     void setOpening(bool on);
-    bool refusedWhileOpening(QWidget* target, QEvent* event) const;
+    bool refusedWhileOpening(QWidget* target, QEvent* event);
     EditorOpen m_load;
     bool m_waitShown = false;
+    HandIn m_handIn;
+    // The reader of the open under way, on its worker, until it answers.
+    InfoHandle m_openingInfo = nullptr;
+    // Windows shown while the clip opens: they take their input.
+    QList<QPointer<QWidget>> m_shownWhileOpening;
     // infoOpened: the clip's facts as read on a worker; none: read them here.
     void clipOpened(const QString& path, std::optional<bool> infoOpened);
     void startPreview();

@@ -54,15 +54,17 @@ bool QVideoEditDlg::SetVideoFile(QString path, unsigned width, unsigned height)
     return true;
 }
 
-bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height)
+bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height, HandIn handIn)
 {
     if (!m_engine->isCreated())
         return false;
     dropOpening();
+    m_engine->cancelOpen();
     m_engine->close();
     m_playSlider->setEnabledPull(true);
     m_previewOnShow = false;
     const quint64 generation = m_load.start(path);
+    m_handIn = std::move(handIn);
     setOpening(true);
     // The first audio stream, which the clip's lists choose when it has
     // sound, is chosen before the open: the file is read for it once.
@@ -76,6 +78,7 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height)
     // The reader goes to the worker and comes back with the facts; one
     // whose editor has gone, or that a newer open replaced, is let go.
     const InfoHandle info = m_info ? std::exchange(m_info, nullptr) : Info_Create(-1);
+    m_openingInfo = info;
     QThreadPool::globalInstance()->start(
         [self = QPointer<QVideoEditDlg>(this), generation, info, file = path.toUtf8()] {
             const bool opened = Info_Open(info, file.constData()) != 0;
@@ -118,6 +121,7 @@ void QVideoEditDlg::playerAnswered(bool opened)
 
 void QVideoEditDlg::infoAnswered(quint64 generation, InfoHandle info, bool opened)
 {
+    m_openingInfo = nullptr;
     if (m_info) {
         Info_Close(m_info);
         Info_Release(m_info);
@@ -131,6 +135,7 @@ void QVideoEditDlg::finishOpening(EditorOpen::Outcome outcome)
     if (outcome == EditorOpen::Outcome::Waiting)
         return;
     setOpening(false);
+    HandIn handIn = std::exchange(m_handIn, {});
     if (outcome == EditorOpen::Outcome::Failed) {
         showOpenFailed();
         emit openFinished(false);
@@ -148,6 +153,10 @@ void QVideoEditDlg::finishOpening(EditorOpen::Outcome outcome)
         startPreview();
     }
     const QPointer<QVideoEditDlg> self(this);
+    if (handIn)
+        handIn(*this);
+    if (!self)
+        return;
     emit openFinished(true);
     if (!self)
         return;
@@ -158,6 +167,11 @@ void QVideoEditDlg::finishOpening(EditorOpen::Outcome outcome)
 void QVideoEditDlg::dropOpening()
 {
     m_load.drop();
+    m_handIn = nullptr;
+    // The reader's worker lets its handle go when it answers; until then
+    // it is told to stop reading.
+    if (m_openingInfo)
+        Info_CancelOpen(std::exchange(m_openingInfo, nullptr));
     setOpening(false);
     if (!m_info)
         m_info = Info_Create(-1);
@@ -167,6 +181,7 @@ void QVideoEditDlg::done(int result)
 {
     if (m_load.isOpening()) {
         dropOpening();
+        m_engine->cancelOpen();
         m_engine->close();
     }
     QImageDialog::done(result);
@@ -177,6 +192,7 @@ void QVideoEditDlg::setOpening(bool on)
     if (on == m_waitShown)
         return;
     m_waitShown = on;
+    m_shownWhileOpening.clear();
     if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         qApp->installEventFilter(this);
@@ -193,10 +209,24 @@ bool QVideoEditDlg::eventFilter(QObject* watched, QEvent* event)
     return QImageDialog::eventFilter(watched, event);
 }
 
-bool QVideoEditDlg::refusedWhileOpening(QWidget* target, QEvent* event) const
+bool QVideoEditDlg::refusedWhileOpening(QWidget* target, QEvent* event)
 {
-    if (target->window() != this || !isUserInput(event->type()))
+    QWidget* window = target->window();
+    if (event->type() == QEvent::Show && target == window && window != this
+        && !m_shownWhileOpening.contains(window))
+        m_shownWhileOpening.append(window);
+    if (!isUserInput(event->type()))
         return false;
+    if (window != this) {
+        // A window shown meanwhile (the all-done notice, a question, any
+        // box) is answered as usual. The others, there when the Edit was
+        // asked for, take nothing but Esc, which gives the open up.
+        if (m_shownWhileOpening.contains(window))
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            reject();
+        return true;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -573,6 +573,12 @@ void EnginePlayer::close()
     send(std::move(r));
 }
 
+void EnginePlayer::cancelOpen()
+{
+    if (m_opening && m_handle)
+        Player_CancelOpen(m_handle);
+}
+
 // The questions below never wait for the worker: the facts were read as the
 // file opened.
 

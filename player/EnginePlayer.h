@@ -72,6 +72,10 @@ public:
     // Stops and lets the file go on the worker; no picture of it reaches a
     // view after this returns, and what waited is dropped.
     void close();
+    // An open under way on the worker stops reading the file and fails, at
+    // once and without waiting; a close() or release() must follow, which
+    // end the cancel.
+    void cancelOpen();
     bool hasVideo() const;
     bool hasAudio() const;
     // The source picture's size, and its shape as a reduced ratio.

@@ -1,4 +1,5 @@
 #include "fake_objects.h"
+#include "open_gate.h"
 
 #include <cmath>
 
@@ -39,6 +40,13 @@ const Track* selected(const std::vector<Track>& tracks, int index)
     return index >= 0 && index < static_cast<int>(tracks.size()) ? &tracks[index] : nullptr;
 }
 
+// The gate of holdInfoOpens(); Info_CancelOpen lets a held open go.
+OpenGate& infoGate()
+{
+    static OpenGate gate;
+    return gate;
+}
+
 // A getter of the open file's facts: 0 or NULL when nothing is open.
 template <class R, class Get>
 R fact(const char* function, InfoHandle h, Get&& get)
@@ -60,6 +68,7 @@ ORV_API InfoHandle Info_Create(int reserved)
 
 ORV_API int Info_Open(InfoHandle h, const char* path)
 {
+    infoGate().pass(h);
     Call call(__func__, h, path);
     return call.on<InfoObj>(h, 0, [&](InfoObj& info) {
         info.media.reset();
@@ -86,14 +95,16 @@ ORV_API int Info_Close(InfoHandle h)
 ORV_API int Info_CancelOpen(InfoHandle h)
 {
     Call call(__func__, h);
-    return call.on<InfoObj>(h, 0, [](InfoObj& info) {
+    return call.on<InfoObj>(h, 0, [&](InfoObj& info) {
         info.cancelled = true;
+        infoGate().cancel(h);
         return 1;
     });
 }
 
 ORV_API int Info_Release(InfoHandle h)
 {
+    infoGate().clear(h);
     Call call(__func__, h);
     return call.release<InfoObj>(h, [](InfoObj& info) {
         info.media.reset();
@@ -290,3 +301,11 @@ ORV_API int Info_EnableClosedCaption(InfoHandle h, int on)
 }
 
 } // extern "C"
+
+namespace orvfake {
+
+void holdInfoOpens(bool hold) { infoGate().hold(hold); }
+
+int infoOpensWaiting() { return infoGate().waiting(); }
+
+} // namespace orvfake

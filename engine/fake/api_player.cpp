@@ -1,7 +1,7 @@
 #include "fake_player.h"
+#include "open_gate.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <numeric>
 
@@ -22,29 +22,11 @@ std::unique_lock<std::mutex> holdDelivery(PlayerHandle h)
     return player ? std::unique_lock<std::mutex>(player->delivery) : std::unique_lock<std::mutex>();
 }
 
-// The gate of holdOpens(), apart from the engine lock: a held open blocks
-// no other call.
-struct OpenGate
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false;
-    int waiting = 0;
-};
-
+// The gate of holdOpens(); Player_CancelOpen lets a held open go.
 OpenGate& openGate()
 {
     static OpenGate gate;
     return gate;
-}
-
-void passOpenGate()
-{
-    OpenGate& g = openGate();
-    std::unique_lock<std::mutex> lock(g.mutex);
-    ++g.waiting;
-    g.changed.wait(lock, [&] { return !g.held; });
-    --g.waiting;
 }
 
 bool hasFile(const PlayerObj& p) { return p.media.has_value(); }
@@ -71,6 +53,13 @@ void closeFile(PlayerObj& p)
     p.record.openW = p.record.openH = 0;
     p.record.state = PlayState::Closed;
     p.record.timeUs = 0;
+}
+
+// A cancelled open fails; the file open before is closed all the same.
+int cancelled(PlayerObj& p)
+{
+    closeFile(p);
+    return 0;
 }
 
 // Any file open before is closed, even when this one fails.
@@ -282,21 +271,33 @@ ORV_API PlayerHandle Player_Create(int reserved)
 
 ORV_API int Player_Open(PlayerHandle h, const char* path)
 {
-    passOpenGate();
+    const bool go = openGate().pass(h);
     Call call(__func__, h, path);
-    return call.on<PlayerObj>(h, 0, [&](PlayerObj& p) { return openFile(p, path, 0, 0); });
+    return call.on<PlayerObj>(h, 0,
+                              [&](PlayerObj& p) { return go ? openFile(p, path, 0, 0) : cancelled(p); });
 }
 
 ORV_API int Player_OpenEx(PlayerHandle h, const char* path, unsigned w, unsigned hgt, int reserved1,
                           int reserved2)
 {
-    passOpenGate();
+    const bool go = openGate().pass(h);
     Call call(__func__, h, path, w, hgt, reserved1, reserved2);
-    return call.on<PlayerObj>(h, 0, [&](PlayerObj& p) { return openFile(p, path, w, hgt); });
+    return call.on<PlayerObj>(h, 0,
+                              [&](PlayerObj& p) { return go ? openFile(p, path, w, hgt) : cancelled(p); });
+}
+
+ORV_API int Player_CancelOpen(PlayerHandle h)
+{
+    Call call(__func__, h);
+    return call.on<PlayerObj>(h, 0, [&](PlayerObj&) {
+        openGate().cancel(h);
+        return 1;
+    });
 }
 
 ORV_API int Player_Close(PlayerHandle h)
 {
+    openGate().clear(h);
     auto delivery = holdDelivery(h);
     Call call(__func__, h);
     return call.on<PlayerObj>(h, 0, [](PlayerObj& p) {
@@ -307,6 +308,7 @@ ORV_API int Player_Close(PlayerHandle h)
 
 ORV_API int Player_Release(PlayerHandle h)
 {
+    openGate().clear(h);
     auto delivery = holdDelivery(h);
     Call call(__func__, h);
     return call.release<PlayerObj>(h, [](PlayerObj& p) {
@@ -728,19 +730,8 @@ bool deliverFrame(const std::string& label)
 
 namespace orvfake {
 
-void holdOpens(bool hold)
-{
-    OpenGate& g = openGate();
-    std::lock_guard<std::mutex> lock(g.mutex);
-    g.held = hold;
-    g.changed.notify_all();
-}
+void holdOpens(bool hold) { openGate().hold(hold); }
 
-int opensWaiting()
-{
-    OpenGate& g = openGate();
-    std::lock_guard<std::mutex> lock(g.mutex);
-    return g.waiting;
-}
+int opensWaiting() { return openGate().waiting(); }
 
 } // namespace orvfake

@@ -210,6 +210,10 @@ ORV_API bool deliverFrame(const std::string& label);
 // slow file; opensWaiting() counts the calls waiting now.
 ORV_API void holdOpens(bool hold);
 ORV_API int opensWaiting();
+// The same for Info_Open. A cancel of the handle's open (Player_CancelOpen,
+// Info_CancelOpen) lets its held open go, and the open fails.
+ORV_API void holdInfoOpens(bool hold);
+ORV_API int infoOpensWaiting();
 
 // Sends a message through the handler set with Engine_SetLogHandler, or to
 // stderr for errors and warnings when none is set.

@@ -291,6 +291,11 @@ ORV_API int Player_Open(PlayerHandle h, const char* path);
  * w x hgt (a 0 takes the source's value). */
 ORV_API int Player_OpenEx(PlayerHandle h, const char* path, unsigned w, unsigned hgt, int reserved1,
                           int reserved2);
+/* Any thread, never waits: a Player_OpenEx running on h ends within a
+ * read and returns 0, and so does any begun before the next Player_Close
+ * or Player_Release, which end the cancel (a source read to the end for
+ * its length can take seconds). */
+ORV_API int Player_CancelOpen(PlayerHandle h);
 /* Stops playback and frees the file; no handler call arrives after it
  * returns. The settings stay. */
 ORV_API int Player_Close(PlayerHandle h);

@@ -53,4 +53,12 @@ std::optional<Range> apply(uint64_t start, uint64_t end, uint64_t duration, floa
     return r;
 }
 
+Range taskMarks(uint64_t start, uint64_t end, uint64_t total)
+{
+    Range r;
+    r.start = start;
+    r.end = end != 0 ? end : total;
+    return r;
+}
+
 } // namespace TrimRange

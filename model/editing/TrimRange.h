@@ -41,4 +41,9 @@ struct Range
 };
 std::optional<Range> apply(uint64_t start, uint64_t end, uint64_t duration, float s, float e);
 
+// The editor's range as a task's trim marks. The editor's "no trim end" (0,
+// as its Reset leaves it) is the source's end, `total`: a conversion writes
+// to there, and the task's length and size say so.
+Range taskMarks(uint64_t start, uint64_t end, uint64_t total);
+
 } // namespace TrimRange

@@ -5,6 +5,7 @@
 
 #include "../ResourceCopy.h"
 
+#include "FinishConvertDialog.h"
 #include "QIAppUtil.h"
 #include "QVideoEditDlg.h"
 #include "ScrollAreaforBar.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QXmlStreamWriter>
@@ -68,6 +70,7 @@ class TestMapping : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void fullSequenceInOrder();
 
@@ -76,6 +79,8 @@ private slots:
     void editApplyToAllIsForwarded();
     void editUnopenableFileSaysNotSupported();
     void editOpenGivenUpWithEscape();
+    void editWaitLeavesDialogsAnswerable_data();
+    void editWaitLeavesDialogsAnswerable();
     void previewOnlyForExistingSource();
     void customizeTime_data();
     void customizeTime();
@@ -84,8 +89,8 @@ private:
     std::unique_ptr<VideoConvertBar> makeTask(const Profile& profile,
                                               const orvfake::MediaFacts& facts = defaultFacts());
     static orvfake::MediaFacts defaultFacts();
-    // Runs the task's edit; `act` sees the modal editor, which then ends with
-    // `result`. False when no editor came up.
+    // Runs the task's edit to its end; `act` sees the modal editor, which
+    // then ends with `result`. False when no editor came up.
     bool edit(VideoConvertBar* task, const std::function<void(QVideoEditDlg*)>& act, int result);
     // The configuration calls of both entry points, the queue's relabelled
     // as the first configuration's so the logs compare line by line.
@@ -118,6 +123,13 @@ void TestMapping::init()
     QFile file(m_source);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
+}
+
+void TestMapping::cleanup()
+{
+    // A test that failed while an open was held lets it go.
+    orvfake::holdOpens(false);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
 }
 
 orvfake::MediaFacts TestMapping::defaultFacts()
@@ -183,7 +195,8 @@ bool TestMapping::edit(VideoConvertBar* task, const std::function<void(QVideoEdi
     });
     watcher.start();
     task->OnEditVideo();
-    return seen;
+    // The row waits for nothing: the edit ends in this loop.
+    return QTest::qWaitFor([&] { return !task->isEditing(); }, testwait::kHangMs) && seen;
 }
 
 void TestMapping::mapBoth(VideoConvertBar* task, QStringList& own, QStringList& queued)
@@ -354,6 +367,10 @@ void TestMapping::editHandOff_data()
     QTest::newRow("ok") << int(QDialog::Accepted) << 10 * kSecond << 40 * kSecond << true << 10 * kSecond
                         << 40 * kSecond;
     // An inverted range would wrap the trim length round: the trim is kept.
+    // The trim panel's Reset leaves no trim end: the task says it converts
+    // to the source's end, as it does.
+    QTest::newRow("ok, no trim end") << int(QDialog::Accepted) << 0ull << 0ull << true << 0ull
+                                     << 60 * kSecond;
     QTest::newRow("ok, end before start")
         << int(QDialog::Accepted) << 40 * kSecond << 10 * kSecond << true << 0ull << 60 * kSecond;
     QTest::newRow("cancel") << int(QDialog::Rejected) << 10 * kSecond << 40 * kSecond << false << 0ull
@@ -492,9 +509,10 @@ void TestMapping::editUnopenableFileSaysNotSupported()
     watcher.start();
     task->OnEditVideo();
 
-    QCOMPARE(text, QString("Not Supported!"));
+    QTRY_COMPARE_WITH_TIMEOUT(text, QString("Not Supported!"), testwait::kHangMs);
     QCOMPARE(title, QString());
     QVERIFY(!editorSeen);
+    QVERIFY(!task->isEditing());
     CropSettings kept;
     task->getCropSettings(kept);
     QCOMPARE(kept.rotate, 270);
@@ -530,6 +548,7 @@ void TestMapping::editOpenGivenUpWithEscape()
     });
     watcher.start();
     task->OnEditVideo();
+    QTRY_VERIFY_WITH_TIMEOUT(!task->isEditing(), testwait::kHangMs);
     watcher.stop();
 
     QVERIFY(!editorSeen);
@@ -543,6 +562,45 @@ void TestMapping::editOpenGivenUpWithEscape()
     QTest::qWait(50);
     QTest::mouseClick(&elsewhere, Qt::LeftButton);
     QCOMPARE(clicks, 1);
+}
+
+void TestMapping::editWaitLeavesDialogsAnswerable_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("a click on its button") << false;
+    QTest::newRow("Return") << true;
+}
+
+void TestMapping::editWaitLeavesDialogsAnswerable()
+{
+    // The open is held; meanwhile the run ends and its all-done notice
+    // opens. It is answered as usual, and the open still waits.
+    QFETCH(bool, byKey);
+    auto task = makeTask(Profile());
+    QVERIFY(task);
+    orvfake::holdOpens(true);
+    task->OnEditVideo();
+    QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, testwait::kHangMs);
+
+    FinishConvertDialog notice(nullptr);
+    QSignalSpy ok(notice.m_okButton, &QPushButton::clicked);
+    QSignalSpy openFolder(notice.m_btnOpenFolder, &QPushButton::clicked);
+    notice.setWindowModality(Qt::ApplicationModal);
+    notice.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&notice, testwait::kHangMs));
+    if (byKey)
+        QTest::keyClick(&notice, Qt::Key_Return);
+    else
+        QTest::mouseClick(notice.m_okButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice.isVisible(), testwait::kHangMs);
+    QCOMPARE(ok.count(), 1);
+    QCOMPARE(openFolder.count(), 0);
+    QVERIFY(task->isEditing());
+
+    // Esc in the window the Edit came from still gives the open up.
+    QTest::keyClick(task.get(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!task->isEditing(), testwait::kHangMs);
+    orvfake::holdOpens(false);
 }
 
 void TestMapping::previewOnlyForExistingSource()

@@ -72,6 +72,7 @@ private slots:
     void opensEndPlaying();
     void inputWhileOpening_data();
     void inputWhileOpening();
+    void escapeEndsTheReading();
     void programChoice_data();
     void programChoice();
     void streamLists_data();
@@ -101,6 +102,7 @@ void TestEditor::init() { orvfake::reset(); }
 void TestEditor::cleanup()
 {
     orvfake::holdOpens(false);
+    orvfake::holdInfoOpens(false);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
 }
 
@@ -322,12 +324,14 @@ void TestEditor::opensEndPlaying()
         QThreadPool::globalInstance()->setMaxThreadCount(1);
     QVideoEditDlg editor(nullptr);
     QSignalSpy finished(&editor, &QVideoEditDlg::openFinished);
-    connect(&editor, &QVideoEditDlg::openFinished, &editor, [&](bool opened) {
-        if (opened && trim)
-            editor.SetTrimTime(5000000, 15000000, true);
-    });
+    int handedIn = 0;
     orvfake::clearCalls();
-    QVERIFY(editor.OpenVideoFile(m_clip, 0, 0));
+    QVERIFY(editor.OpenVideoFile(m_clip, 0, 0, [&](QVideoEditDlg& opened) {
+        ++handedIn;
+        QCOMPARE(finished.count(), 0);
+        if (trim)
+            opened.SetTrimTime(5000000, 15000000, true);
+    }));
     if (shownAtOnce) {
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor, testwait::kHangMs));
@@ -340,6 +344,7 @@ void TestEditor::opensEndPlaying()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(handedIn, 1);
     if (!shownAtOnce)
         editor.show();
     QTRY_VERIFY_WITH_TIMEOUT(!editor.m_btnPause->isHidden(), testwait::kHangMs);
@@ -398,6 +403,39 @@ void TestEditor::inputWhileOpening()
     QCOMPARE(finished.count(), 0);
     QVERIFY(calls("Player_Play").isEmpty());
     QCOMPARE(orvfake::player("P1")->state, orvfake::PlayState::Closed);
+}
+
+void TestEditor::escapeEndsTheReading()
+{
+    // Esc in the window the Edit came from, while the file is slow to open
+    // (held here for as long as the test runs): the open is given up, and
+    // the player's open and the reader's both stop reading it.
+    orvfake::setMedia(m_clip.toStdString(), orvfake::MediaFacts());
+    orvfake::holdOpens(true);
+    orvfake::holdInfoOpens(true);
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::kHangMs));
+    QVideoEditDlg editor(nullptr);
+    QSignalSpy finished(&editor, &QVideoEditDlg::openFinished);
+    QSignalSpy rejected(&editor, &QDialog::rejected);
+    orvfake::clearCalls();
+    QVERIFY(editor.OpenVideoFile(m_clip, 0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(orvfake::opensWaiting() == 1 && orvfake::infoOpensWaiting() == 1,
+                             testwait::kHangMs);
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(rejected.count(), 1);
+    QVERIFY(!editor.isOpening());
+    QVERIFY(!QApplication::overrideCursor());
+    // No worker reads on: both are done though the file is still slow.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
+    QCOMPARE(orvfake::opensWaiting(), 0);
+    QCOMPARE(orvfake::infoOpensWaiting(), 0);
+    const QStringList log = playerAndInfoCalls();
+    QVERIFY2(log.contains("Player_CancelOpen(P1)"), qPrintable(log.join('\n')));
+    QCOMPARE(log.filter(QRegularExpression("^Info_CancelOpen\\(")).size(), 1);
+    QCOMPARE(finished.count(), 0);
 }
 
 void TestEditor::loadingFailure()

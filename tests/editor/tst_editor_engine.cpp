@@ -324,6 +324,7 @@ void TestEditorEngine::editThenConvert()
         return true;
     });
     task->OnEditVideo();
+    QTRY_VERIFY_WITH_TIMEOUT(!task->isEditing(), testwait::kHangMs);
     QVERIFY(edited);
 
     QSignalSpy finished(&queue, &ScrollAreaforBar::emitFinishConvert);

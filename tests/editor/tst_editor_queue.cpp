@@ -176,6 +176,7 @@ void TestEditorQueue::applyToAllReachesEveryTaskDuringRun()
         return true;
     });
     edited->OnEditVideo();
+    QTRY_VERIFY_WITH_TIMEOUT(!edited->isEditing(), testwait::kHangMs);
     QVERIFY(seen);
 
     // Every task has both, the converting ones and the edited one, though

@@ -163,6 +163,7 @@ void TestOpenStalls::editorOpensFourK()
             return true;
         });
         bar->m_btnEditVideo->click();
+        QVERIFY(runEventLoopUntil([&] { return !bar->isEditing(); }, testwait::kHangMs));
     }
     QVERIFY(chosen);
     SubtitleValueInfo kept;
@@ -177,7 +178,7 @@ void TestOpenStalls::editorOpensFourK()
         since.start();
         QElapsedTimer pictureShown;
         // From the click to a second and a half after the first picture,
-        // as the edit button does it: the editor's own event loop runs.
+        // as the edit button does it: the program's own event loop runs.
         ModalWatcher measure([&](QWidget* modal) {
             auto* editor = qobject_cast<QVideoEditDlg*>(modal);
             if (!editor)
@@ -193,6 +194,7 @@ void TestOpenStalls::editorOpensFourK()
             return true;
         });
         bar->m_btnEditVideo->click();
+        QVERIFY(runEventLoopUntil([&] { return !bar->isEditing(); }, testwait::kHangMs));
     }
     const double answer = ping.stop();
     QVERIFY(pictured);

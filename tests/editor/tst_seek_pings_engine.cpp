@@ -235,6 +235,7 @@ void TestSeekPings::editorPausedSeeks()
             return true;
         });
         bar->m_btnEditVideo->click();
+        QVERIFY(runEventLoopUntil([&] { return !bar->isEditing(); }, testwait::kHangMs));
     }
     const double answer = ping.stop();
     QVERIFY(done);

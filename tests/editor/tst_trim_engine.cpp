@@ -81,6 +81,7 @@ void TestTrimEngine::trimmedTaskConvertsToTrimmedLength()
     });
     QTRY_VERIFY_WITH_TIMEOUT(bar->getTotalTime() > 0, testwait::kHangMs);
     bar->OnEditVideo();
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isEditing(), testwait::kHangMs);
     QVERIFY2(edited, qPrintable(refused));
     QCOMPARE(bar->getBeginTime(), 5000000ull);
     QCOMPARE(bar->getEndTime(), 15000000ull);

@@ -34,6 +34,7 @@ private slots:
     void reportedIsWritten_data();
     void reportedIsWritten();
     void trimStaysExact();
+    void scanStops_data();
     void scanStops();
     void scanReadsTheProbedFile();
     void replacedFileIsReadAgain();
@@ -264,14 +265,17 @@ void setLogHook(std::function<void(const char*)> hook)
     g_logHook = std::move(hook);
 }
 
-// Info_Open on a thread of its own: its result, once it returns.
+// An open on a thread of its own: its result, once it returns.
 struct OpenOnThread
 {
-    explicit OpenOnThread(InfoHandle info, const QByteArray& path)
-        : thread([this, info, path] {
-            result = Info_Open(info, path.constData());
+    explicit OpenOnThread(std::function<int()> open)
+        : thread([this, open] {
+            result = open();
             done = true;
         })
+    {}
+    OpenOnThread(InfoHandle info, const QByteArray& path)
+        : OpenOnThread([info, path] { return Info_Open(info, path.constData()); })
     {}
     ~OpenOnThread() { thread.join(); }
     std::atomic<int> result{-1};
@@ -532,9 +536,18 @@ void TestEngineLengths::trimStaysExact()
 }
 
 // A read for the length, of a file far too long to read at once (4 GB,
-// sparse), ends on a cancel and is not remembered as the file's length.
+// sparse), ends on a cancel and is not remembered as the file's length:
+// the reader's open and the player's alike.
+void TestEngineLengths::scanStops_data()
+{
+    QTest::addColumn<bool>("player");
+    QTest::newRow("reader") << false;
+    QTest::newRow("player") << true;
+}
+
 void TestEngineLengths::scanStops()
 {
+    QFETCH(bool, player);
     const QString big = path("big.webm");
     {
         QFile f(big);
@@ -556,27 +569,39 @@ void TestEngineLengths::scanStops()
         QVERIFY(f.resize(f.pos()));
     }
     const QByteArray source = u8(big);
-    std::atomic<InfoHandle> reading{nullptr};
-    std::atomic<bool> cancelled{false};
-    InfoHandle info = Info_Create(-1);
+    std::atomic<bool> reading{false};
+    InfoHandle info = player ? nullptr : Info_Create(-1);
+    PlayerHandle playing = player ? Player_Create(-1) : nullptr;
     setLogHook([&](const char* line) {
-        if (QByteArray(line).contains("to its end for its length") && !cancelled.exchange(true))
-            reading = info;
+        if (QByteArray(line).contains("to its end for its length"))
+            reading = true;
     });
     Engine_SetLogHandler(&onLog, nullptr);
     {
-        OpenOnThread open(info, source);
-        QVERIFY(waitFor([&] { return reading.load() != nullptr || open.done; }, 600000));
+        OpenOnThread open([&] {
+            return player ? Player_OpenEx(playing, source.constData(), 0, 0, 0, 0)
+                          : Info_Open(info, source.constData());
+        });
+        QVERIFY(waitFor([&] { return reading.load() || open.done; }, 600000));
         QVERIFY2(!open.done, "the read for the length never began");
-        QCOMPARE(Info_CancelOpen(info), 1);
+        QCOMPARE(player ? Player_CancelOpen(playing) : Info_CancelOpen(info), 1);
         QVERIFY(waitFor([&] { return open.done.load(); }, 600000));
         QCOMPARE(open.result.load(), 0);
     }
     setLogHook({});
     Engine_SetLogHandler(nullptr, nullptr);
-    // a later open on the cancelled handle fails at once
-    QCOMPARE(Info_Open(info, source.constData()), 0);
-    Info_Release(info);
+    if (player) {
+        // until the close a later open fails at once; after it the player
+        // plays again
+        QCOMPARE(Player_Open(playing, u8(path("base.webm")).constData()), 0);
+        QCOMPARE(Player_Close(playing), 1);
+        QCOMPARE(Player_Open(playing, u8(path("base.webm")).constData()), 1);
+        Player_Release(playing);
+    } else {
+        // a later open on the cancelled handle fails at once
+        QCOMPARE(Info_Open(info, source.constData()), 0);
+        Info_Release(info);
+    }
 }
 
 // The path becomes a FIFO just as the length is read: the read goes on in

@@ -115,6 +115,14 @@ ORV_API int Player_OpenEx(PlayerHandle h, const char* path, unsigned w, unsigned
     });
 }
 
+ORV_API int Player_CancelOpen(PlayerHandle h)
+{
+    return withPlayer(h, 0, [](Player& p) {
+        p.cancelOpen();
+        return 1;
+    });
+}
+
 ORV_API int Player_Close(PlayerHandle h)
 {
     return withPlayer(h, 0, [](Player& p) {

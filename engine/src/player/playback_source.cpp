@@ -34,9 +34,9 @@ PlaybackSource::~PlaybackSource()
     av_packet_free(&m_pkt);
 }
 
-int PlaybackSource::open(const std::string& path)
+int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
 {
-    int err = m_input.open(path);
+    int err = m_input.open(path, stop);
     if (err)
         return err;
     // the first program with video or audio, as the editor's lists show it

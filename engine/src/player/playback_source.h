@@ -31,8 +31,8 @@ public:
     PlaybackSource& operator=(const PlaybackSource&) = delete;
 
     // Opens the file and the decoders of the first program with video or
-    // audio. 0 or an ORV_E_* code.
-    int open(const std::string& path);
+    // audio. 0 or an ORV_E_* code; ORV_E_STATE once `stop` is set.
+    int open(const std::string& path, const std::atomic<bool>* stop = nullptr);
     // Chooses the audio stream of the program (negative: the default).
     // Only while the reader is stopped; the caller seeks afterwards.
     void selectAudio(int index);

@@ -65,9 +65,10 @@ bool Player::open(const std::string& path, unsigned w, unsigned h)
     std::lock_guard<std::mutex> api(m_api);
     closeLocked();
     auto source = std::make_unique<PlaybackSource>();
-    if (const int err = source->open(path); err != ORV_OK) {
+    if (const int err = source->open(path, &m_cancelOpen); err != ORV_OK) {
         // The player has no error getter: the log is where the reason goes.
-        logf(LogWarning, "cannot play \"%s\": %s", path.c_str(), errorText(err));
+        // A cancelled open is no fault of the file.
+        logf(m_cancelOpen ? LogDebug : LogWarning, "cannot play \"%s\": %s", path.c_str(), errorText(err));
         return false;
     }
     {
@@ -110,12 +111,14 @@ void Player::close()
 {
     std::lock_guard<std::mutex> api(m_api);
     closeLocked();
+    m_cancelOpen = false;
 }
 
 void Player::release()
 {
     std::lock_guard<std::mutex> api(m_api);
     closeLocked();
+    m_cancelOpen = false;
     m_captures.clear();
     std::lock_guard<std::mutex> lock(m_delivery);
     m_frameFn = m_originalFn = nullptr;

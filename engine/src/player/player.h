@@ -44,6 +44,9 @@ public:
     Player& operator=(const Player&) = delete;
 
     bool open(const std::string& path, unsigned w, unsigned h);
+    // Without the API lock: an open under way, and any begun before the
+    // next close or release, stops reading and fails.
+    void cancelOpen() { m_cancelOpen = true; }
     void close();
     void release(); // close and free the captures
     bool play();
@@ -122,6 +125,7 @@ private:
     void deliver();
 
     std::mutex m_api;
+    std::atomic<bool> m_cancelOpen{false};
     std::mutex m_delivery;
     std::mutex m_state;
     std::mutex m_settingsMutex;
