@@ -451,17 +451,22 @@ void TestEngineLengths::decodedLength_data()
     QTest::addColumn<QString>("src");
     QTest::addColumn<QByteArray>("container");
     QTest::addColumn<int>("rate"); // the output's sound, 0 the source's
+    QTest::addColumn<double>("begin"); // where the job starts, to the end, s
     QTest::addColumn<double>("written"); // what the output holds, s
     QTest::addColumn<bool>("whole");
 
     for (int rate : {8000, 11025, 22050, 32000, 48000})
         for (const char* container : {"m4a", "mp3"})
             QTest::addRow("mp3 at %d Hz to %s at 44100", rate, container)
-                << QString("lame%1.mp3").arg(rate) << QByteArray(container) << 44100 << 14.0 << true;
+                << QString("lame%1.mp3").arg(rate) << QByteArray(container) << 44100 << 0.0 << 14.0 << true;
     QTest::newRow("mp3 at 22050 Hz, not resampled")
-        << "lame22050.mp3" << QByteArray("mp3") << 0 << 14.0 << true;
-    QTest::newRow("mp3 cut 0.5 s short") << "lamecut.mp3" << QByteArray("m4a") << 44100 << 13.5 << false;
-    QTest::newRow("sound yields nothing") << "nosound.mp4" << QByteArray("mp4") << 0 << 4.0 << false;
+        << "lame22050.mp3" << QByteArray("mp3") << 0 << 0.0 << 14.0 << true;
+    // a job from 4 s on reads no packet at the start, but its delay
+    QTest::newRow("mp3 at 8000 Hz from 4 s to its end")
+        << "lame8000.mp3" << QByteArray("m4a") << 44100 << 4.0 << 10.0 << true;
+    QTest::newRow("mp3 cut 0.5 s short")
+        << "lamecut.mp3" << QByteArray("m4a") << 44100 << 0.0 << 13.5 << false;
+    QTest::newRow("sound yields nothing") << "nosound.mp4" << QByteArray("mp4") << 0 << 0.0 << 4.0 << false;
 }
 
 void TestEngineLengths::decodedLength()
@@ -469,9 +474,11 @@ void TestEngineLengths::decodedLength()
     QFETCH(QString, src);
     QFETCH(QByteArray, container);
     QFETCH(int, rate);
+    QFETCH(double, begin);
     QFETCH(double, written);
     QFETCH(bool, whole);
     const QByteArray source = u8(path(src));
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
     const double tolerance = 0.1;
     auto text = [](const char* what, double seconds) {
         return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
@@ -480,10 +487,12 @@ void TestEngineLengths::decodedLength()
     if (rate)
         QCOMPARE(Config_SetAudioSampleRate(c, rate), 1);
 
-    const QString converted =
-        path(QString("%1.%2.decoded.%3").arg(src).arg(rate).arg(QString::fromLatin1(container)));
+    const QString converted = path(tag + ".converted." + QString::fromLatin1(container));
     ConverterHandle h = Converter_Create(-1);
     QCOMPARE(Converter_Open(h, source.constData(), u8(converted).constData(), container.constData(), c), 1);
+    const uint64_t beginUs = uint64_t(begin * 1e6);
+    if (beginUs)
+        QCOMPARE(Converter_SetSplitTime(h, beginUs, 0), 1);
     QCOMPARE(Converter_Start(h), 1);
     QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
     QCOMPARE(Converter_GetError(h), 0);
@@ -503,14 +512,13 @@ void TestEngineLengths::decodedLength()
         QCOMPARE(out.count("video"), 1);
 
     // and as the item of a merge between two others
-    const QString merged =
-        path(QString("%1.%2.merged.%3").arg(src).arg(rate).arg(QString::fromLatin1(container)));
+    const QString merged = path(tag + ".merged." + QString::fromLatin1(container));
     MergerHandle m = Merger_Create(-1);
     QCOMPARE(Merger_Open(m, u8(merged).constData(), container.constData(), c), 1);
     QCOMPARE(Merger_Start(m), 1);
     const QByteArray clip = u8(fixture("clip.mov"));
     for (const QByteArray& item : {clip, source, clip}) {
-        QCOMPARE(Merger_AddTask(m, item.constData(), 0, 0, c), 1);
+        QCOMPARE(Merger_AddTask(m, item.constData(), item == source ? beginUs : 0, 0, c), 1);
         QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
         QCOMPARE(Merger_GetError(m), 0);
         const double itemLength = Merger_GetDuration(m) / 1e6;

@@ -411,6 +411,8 @@ void TranscodeJob::decodeStage(ItemRun& run)
 
     const int64_t fileStart = item.input->startTimeUs();
     if (item.beginUs > 0) {
+        if (aIndex >= 0 && item.toEnd)
+            loop.countStartDrop(aIndex);
         const int64_t from =
             vIndex >= 0 ? decodableSeekPoint(*item.input, vIndex, item.beginUs) : item.beginUs;
         if (!loop.seek(fileStart + from))

@@ -79,6 +79,22 @@ int64_t skippedSamples(const AVPacket* pkt, const AVStream* st)
 
 } // namespace
 
+void DecodeLoop::countStartDrop(int index)
+{
+    Stream* s = find(index);
+    // the file's first packets, as the probe left them; a few suffice
+    for (int n = 0; s && n < 256; ++n) {
+        if (av_read_frame(m_fmt, m_pkt) < 0)
+            return;
+        const bool found = m_pkt->stream_index == index;
+        if (found)
+            s->droppedSamples += skippedSamples(m_pkt, m_fmt->streams[index]);
+        av_packet_unref(m_pkt);
+        if (found)
+            return;
+    }
+}
+
 bool DecodeLoop::allFinished() const
 {
     for (const Stream& s : m_streams)

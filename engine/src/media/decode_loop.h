@@ -54,6 +54,10 @@ public:
     // what lies before 0, as an MP4 edit list leaves out) and its padding
     // at the end. An MP3's LAME header gives both.
     int64_t droppedSamples(int index) const;
+    // Reads up to the stream's first packet, without decoding, and counts
+    // what it drops: a run that starts with a seek reads no packet at the
+    // stream's start otherwise. Seek after it.
+    void countStartDrop(int index);
 
 private:
     struct Stream
