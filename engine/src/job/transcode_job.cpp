@@ -279,6 +279,7 @@ int TranscodeJob::runItem(JobItem& item)
     if (m_gate.aborted())
         return ORV_E_STATE;
     m_stopItem = false;
+    m_lastItemHeld = ItemHeld();
     if (!m_sink.isOpen()) {
         FlightInput in;
         in.decodedPixels = decodedPixels(item);

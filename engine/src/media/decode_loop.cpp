@@ -39,7 +39,7 @@ bool DecodeLoop::addStream(int index, bool threaded, int threads)
     AVCodecContext* dec = openDecoder(m_fmt->streams[index], threaded, threads);
     if (!dec)
         return false;
-    m_streams.push_back(Stream{index, dec, false, 0});
+    m_streams.push_back(Stream{index, dec});
     return true;
 }
 
@@ -59,25 +59,41 @@ int64_t DecodeLoop::droppedSamples(int index) const
 
 namespace {
 
-// What a packet's skip side data drops of the length its stream counts.
-int64_t skippedSamples(const AVPacket* pkt, const AVStream* st)
+// What a packet's skip side data drops of the length its stream counts,
+// at its start and at its end.
+struct Skip
+{
+    int64_t start = 0;
+    int64_t end = 0;
+};
+Skip skippedSamples(const AVPacket* pkt, const AVStream* st)
 {
     size_t size = 0;
     const uint8_t* skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
     if (!skip || size < 8 || st->codecpar->sample_rate <= 0)
-        return 0;
+        return {};
     // a codec's delay or padding is far below a second: more is damage
     const int64_t most = st->codecpar->sample_rate;
-    int64_t start = std::min<int64_t>(AV_RL32(skip), most);
-    const int64_t end = std::min<int64_t>(AV_RL32(skip + 4), most);
+    Skip s{std::min<int64_t>(AV_RL32(skip), most), std::min<int64_t>(AV_RL32(skip + 4), most)};
     // the part of the start's skip that lies before 0 is no part of it
     if (pkt->pts != AV_NOPTS_VALUE && pkt->pts < 0)
-        start = std::max<int64_t>(
-            0, start + av_rescale_q(pkt->pts, st->time_base, AVRational{1, st->codecpar->sample_rate}));
-    return start + end;
+        s.start = std::max<int64_t>(
+            0, s.start + av_rescale_q(pkt->pts, st->time_base, AVRational{1, st->codecpar->sample_rate}));
+    return s;
 }
 
 } // namespace
+
+void DecodeLoop::countDrop(Stream& s, const AVPacket* pkt)
+{
+    const Skip skip = skippedSamples(pkt, m_fmt->streams[s.index]);
+    // the start once: a seek back to it reads its first packet again
+    if (skip.start > 0 && !s.startCounted) {
+        s.droppedSamples += skip.start;
+        s.startCounted = true;
+    }
+    s.droppedSamples += skip.end;
+}
 
 void DecodeLoop::countStartDrop(int index)
 {
@@ -88,7 +104,7 @@ void DecodeLoop::countStartDrop(int index)
             return;
         const bool found = m_pkt->stream_index == index;
         if (found)
-            s->droppedSamples += skippedSamples(m_pkt, m_fmt->streams[index]);
+            countDrop(*s, m_pkt);
         av_packet_unref(m_pkt);
         if (found)
             return;
@@ -148,7 +164,7 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
         }
         Stream* s = find(m_pkt->stream_index);
         if (s && !s->finished) {
-            s->droppedSamples += skippedSamples(m_pkt, m_fmt->streams[s->index]);
+            countDrop(*s, m_pkt);
             avcodec_send_packet(s->dec, m_pkt); // a bad packet is skipped
         }
         av_packet_unref(m_pkt);

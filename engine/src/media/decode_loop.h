@@ -66,9 +66,11 @@ private:
         AVCodecContext* dec = nullptr;
         bool finished = false;
         int64_t droppedSamples = 0;
+        bool startCounted = false;
     };
     Stream* find(int index);
     bool receive(Stream& s, const FrameHandler& onFrame);
+    void countDrop(Stream& s, const AVPacket* pkt);
 
     AVFormatContext* m_fmt;
     std::vector<Stream> m_streams;
