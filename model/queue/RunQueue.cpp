@@ -19,6 +19,17 @@ using Stage = RunSchedule::Stage;
 // The texts keep the contexts of the rows and the queue that show them.
 QString rowText(const char* source) { return QCoreApplication::translate("VideoConvertBar", source); }
 
+// What a row says of a job written short of its length. The engine writes a
+// source whose sound or picture yields nothing without that stream, and
+// tells nothing of it converted: "Converted 00:00:00 of ..." would read as
+// no output at all.
+QString endedEarlyText(const ConvertJob::Poll& poll)
+{
+    if (poll.convertedUs == 0)
+        return rowText("Written without its sound or picture, which could not be read");
+    return rowText("Converted %1 of %2").arg(getTime(poll.convertedUs), getTime(poll.wholeUs));
+}
+
 } // namespace
 
 // ---- One task ------------------------------------------------------------------
@@ -542,8 +553,7 @@ void RunQueue::written(RunTask& task, const ConvertJob::Poll& poll)
     // A source that ends before its probed length is written as far as it
     // goes; the task says how far, and the run does not count it as clean.
     if (poll.endedEarly())
-        state.endedEarly =
-            rowText("Converted %1 of %2").arg(getTime(poll.convertedUs), getTime(poll.wholeUs));
+        state.endedEarly = endedEarlyText(poll);
     learnLength(task, poll);
     emit usage(11623, QString());
     // The job gave its written length: the row ends at 100 % whatever its
@@ -809,8 +819,7 @@ void RunQueue::pollMerge()
             // A source that ends early is written as far as it goes and the
             // next item follows on; its row says how far, as outside a merge.
             if (poll.endedEarly())
-                item->m_state.endedEarly =
-                    rowText("Converted %1 of %2").arg(getTime(poll.convertedUs), getTime(poll.wholeUs));
+                item->m_state.endedEarly = endedEarlyText(poll);
             learnLength(*item, poll);
             setProgress(*item, 100.0f);
         }

@@ -369,9 +369,12 @@ void TestEngineConvert::convertedIsWhatTheOutputHolds()
     QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
     QCOMPARE(Converter_GetError(h), 0);
     const uint64_t converted = Converter_GetConvertedDuration(h);
+    const uint64_t decoded = Converter_GetDuration(h);
     Converter_Release(h);
     if (whole) {
-        QCOMPARE(converted, duration);
+        // less what the decoder drops of the declared length, no more
+        QVERIFY2(decoded <= duration && decoded >= duration - 100000, qPrintable(QString::number(decoded)));
+        QCOMPARE(converted, decoded);
         return;
     }
     // about half is left; the report is the written file's length

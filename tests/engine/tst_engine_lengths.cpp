@@ -33,6 +33,8 @@ private slots:
     void realLength();
     void reportedIsWritten_data();
     void reportedIsWritten();
+    void decodedLength_data();
+    void decodedLength();
     void trimStaysExact();
     void scanStops_data();
     void scanStops();
@@ -248,6 +250,22 @@ bool shortenXing(const QString& file, double share)
     return writeAll(file, bytes);
 }
 
+// Points the edit list of the file's second track (its sound) past the
+// end of its media: that track then yields no sample at all.
+bool soundPastItsMedia(const QString& file)
+{
+    QByteArray bytes = readAll(file);
+    const int first = bytes.indexOf("elst");
+    const int at = first < 0 ? -1 : bytes.indexOf("elst", first + 4);
+    // version 0: entry count, then the first entry's duration and media time
+    if (at < 0 || bytes.at(at + 4) != char(0))
+        return false;
+    const quint32 past = 48000 * 60;
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 16 + i] = char((past >> (24 - 8 * i)) & 0xff);
+    return writeAll(file, bytes);
+}
+
 // The engine's log lines, to a test's hook.
 std::function<void(const char*)> g_logHook;
 QMutex g_logMutex;
@@ -361,6 +379,20 @@ void TestEngineLengths::initTestCase()
     QVERIFY(writeAll(path("leap24h.mkv"), liveWebm(avc, [](int k, int n, qint64 ms) {
                          return k < n / 2 ? quint64(ms) : quint64(ms) + k24h - (k == n / 2 + 2 ? 200 : 0);
                      })));
+
+    // 14 s MP3s with the encoder's usual header (its delay and padding)
+    // at rates an output of 44.1 kHz resamples, and one cut 0.5 s short
+    for (int rate : {8000, 11025, 22050, 32000, 48000})
+        QVERIFY(shell(QString("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=700:d=14:sample_rate=%1 "
+                              "-c:a libmp3lame -b:a 64k %2")
+                          .arg(rate)
+                          .arg(path(QString("lame%1.mp3").arg(rate)))));
+    QByteArray lame = readAll(path("lame22050.mp3"));
+    lame.chop(64000 / 8 / 2);
+    QVERIFY(writeAll(path("lamecut.mp3"), lame));
+    // a picture whose sound track yields nothing
+    QVERIFY(shell(av.arg(4).arg("-c:v libx264 -bf 0 -preset veryfast -c:a aac " + path("nosound.mp4"))));
+    QVERIFY(soundPastItsMedia(path("nosound.mp4")));
 }
 
 void TestEngineLengths::realLength_data()
@@ -522,6 +554,103 @@ void TestEngineLengths::reportedIsWritten()
     QVERIFY2(qAbs(pictures(merged) - (real + 4.0)) <= 0.12, text("merged pictures", pictures(merged)));
     QVERIFY2(qAbs(sum - pictures(merged)) <= frame, text("reported lengths add up to", sum));
     QCOMPARE(stillSpans(merged), QStringList());
+}
+
+// What the source's decoder drops of what its header counts (an MP3's
+// encoder delay and padding) is no part of its length: each converts and
+// merges whole, resampled or not, and a cut one is still short. A sound
+// track that yields nothing leaves the picture written, and the job short.
+void TestEngineLengths::decodedLength_data()
+{
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QByteArray>("container");
+    QTest::addColumn<int>("rate"); // the output's sound, 0 the source's
+    QTest::addColumn<double>("begin"); // where the job starts, to the end, s
+    QTest::addColumn<double>("written"); // what the output holds, s
+    QTest::addColumn<bool>("whole");
+
+    for (int rate : {8000, 11025, 22050, 32000, 48000})
+        for (const char* container : {"m4a", "mp3"})
+            QTest::addRow("mp3 at %d Hz to %s at 44100", rate, container)
+                << QString("lame%1.mp3").arg(rate) << QByteArray(container) << 44100 << 0.0 << 14.0 << true;
+    QTest::newRow("mp3 at 22050 Hz, not resampled")
+        << "lame22050.mp3" << QByteArray("mp3") << 0 << 0.0 << 14.0 << true;
+    // a job from 4 s on reads no packet at the start, but its delay
+    QTest::newRow("mp3 at 8000 Hz from 4 s to its end")
+        << "lame8000.mp3" << QByteArray("m4a") << 44100 << 4.0 << 10.0 << true;
+    QTest::newRow("mp3 cut 0.5 s short")
+        << "lamecut.mp3" << QByteArray("m4a") << 44100 << 0.0 << 13.5 << false;
+    QTest::newRow("sound yields nothing") << "nosound.mp4" << QByteArray("mp4") << 0 << 0.0 << 4.0 << false;
+}
+
+void TestEngineLengths::decodedLength()
+{
+    QFETCH(QString, src);
+    QFETCH(QByteArray, container);
+    QFETCH(int, rate);
+    QFETCH(double, begin);
+    QFETCH(double, written);
+    QFETCH(bool, whole);
+    const QByteArray source = u8(path(src));
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+    const double tolerance = 0.1;
+    auto text = [](const char* what, double seconds) {
+        return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
+    };
+    Config c = Config_Create();
+    if (rate)
+        QCOMPARE(Config_SetAudioSampleRate(c, rate), 1);
+
+    const QString converted = path(tag + ".converted." + QString::fromLatin1(container));
+    ConverterHandle h = Converter_Create(-1);
+    QCOMPARE(Converter_Open(h, source.constData(), u8(converted).constData(), container.constData(), c), 1);
+    const uint64_t beginUs = uint64_t(begin * 1e6);
+    if (beginUs)
+        QCOMPARE(Converter_SetSplitTime(h, beginUs, 0), 1);
+    QCOMPARE(Converter_Start(h), 1);
+    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
+    QCOMPARE(Converter_GetError(h), 0);
+    const double duration = Converter_GetDuration(h) / 1e6;
+    const double convertedDuration = Converter_GetConvertedDuration(h) / 1e6;
+    Converter_Release(h);
+    if (whole) {
+        // the length a person expects, not the header's count
+        QVERIFY2(qAbs(duration - written) <= 0.03, text("duration", duration));
+        QCOMPARE(convertedDuration, duration);
+    } else {
+        QVERIFY2(convertedDuration < duration - 0.2, text("converted", convertedDuration));
+    }
+    const Probe out = probe(converted);
+    QVERIFY2(qAbs(out.duration() - written) <= tolerance, text("converted file", out.duration()));
+    if (container == "mp4")
+        QCOMPARE(out.count("video"), 1);
+
+    // and as the item of a merge between two others
+    const QString merged = path(tag + ".merged." + QString::fromLatin1(container));
+    MergerHandle m = Merger_Create(-1);
+    QCOMPARE(Merger_Open(m, u8(merged).constData(), container.constData(), c), 1);
+    QCOMPARE(Merger_Start(m), 1);
+    const QByteArray clip = u8(fixture("clip.mov"));
+    for (const QByteArray& item : {clip, source, clip}) {
+        QCOMPARE(Merger_AddTask(m, item.constData(), item == source ? beginUs : 0, 0, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        const double itemLength = Merger_GetDuration(m) / 1e6;
+        const double itemConverted = Merger_GetConvertedDuration(m) / 1e6;
+        if (item != source || whole) {
+            QCOMPARE(itemConverted, itemLength);
+        } else {
+            QVERIFY2(itemConverted < itemLength - 0.2, text("item converted", itemConverted));
+        }
+        if (item == source && whole)
+            QVERIFY2(qAbs(itemLength - written) <= 0.03, text("merge item", itemLength));
+    }
+    QCOMPARE(Merger_Close(m), 1);
+    Merger_Release(m);
+    Config_Release(c);
+    // the two clips' sound carries its encoder's priming, up to 0.1 s
+    const double mergedLength = probe(merged).duration();
+    QVERIFY2(qAbs(mergedLength - (written + 4.0)) <= tolerance + 0.1, text("merged file", mergedLength));
 }
 
 // A split time on a source that told no length keeps its begin and length.

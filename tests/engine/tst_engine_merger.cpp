@@ -105,7 +105,7 @@ void TestEngineMerger::initTestCase()
                  {"-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart"}));
     const QByteArray whole = readAll(m_dir.filePath("whole.mp4"));
     QVERIFY(writeAll(m_dir.filePath("cut.mp4"), whole.left(whole.size() / 2)));
-    // its sound never decodes: the item fails once its pictures are written
+    // its sound never decodes: its pictures are written, with silence
     QVERIFY(item("mute.mkv", "yellow", 300, "160x120", 2,
                  {"-c:v", "mpeg4", "-c:a", "mp2", "-bsf:a", "noise=drop=1"}));
     // a damaged Vorbis set-up header: its sound decoder does not open
@@ -246,13 +246,14 @@ void TestEngineMerger::damagedItems_data()
     QTest::addColumn<double>("seconds"); // every stream's length; -1: the items' converted lengths
     QTest::newRow("cut short") << QStringList{"before.mkv", "cut.mp4", "after.mkv"} << QList<int>{0, 0, 0}
                                << -1.0;
-    // what the failed item wrote stays, both streams to the same end
-    QTest::newRow("failed part way") << QStringList{"before.mkv", "mute.mkv", "after.mkv"}
-                                     << QList<int>{0, ORV_E_DECODE, 0} << 6.0;
+    // an item whose sound yields nothing keeps its pictures, both streams
+    // to the same end, and none of it is whole
+    QTest::newRow("sound yields nothing")
+        << QStringList{"before.mkv", "mute.mkv", "after.mkv"} << QList<int>{0, 0, 0} << 6.0;
     QTest::newRow("failed at its start")
         << QStringList{"before.mkv", "vorbis.mkv", "after.mkv"} << QList<int>{0, ORV_E_DECODE, 0} << 4.0;
     // nothing of it stays: the next item starts the file and sets its size
-    QTest::newRow("failed first") << QStringList{"mute.mkv", "after.mkv"} << QList<int>{ORV_E_DECODE, 0}
+    QTest::newRow("failed first") << QStringList{"vorbis.mkv", "after.mkv"} << QList<int>{ORV_E_DECODE, 0}
                                   << 2.0;
 }
 
@@ -278,7 +279,7 @@ void TestEngineMerger::damagedItems()
         QCOMPARE(Merger_GetError(m), errors[i]);
         const uint64_t length = Merger_GetDuration(m);
         const uint64_t held = Merger_GetConvertedDuration(m);
-        if (errors[i] != 0)
+        if (errors[i] != 0 || items[i] == "mute.mkv")
             QCOMPARE(held, uint64_t(0));
         else if (items[i] == "cut.mp4")
             QVERIFY2(length == 4000000 && held > 1000000 && held < 3000000,

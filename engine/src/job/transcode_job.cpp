@@ -115,6 +115,26 @@ ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t wri
     return o;
 }
 
+ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs, int64_t droppedUs,
+                        const ItemHeld& held)
+{
+    ItemOutcome o;
+    if (item.toEnd && item.lengthUs > 0 && held.decoderDropUs > 0 && writtenUs < item.lengthUs) {
+        // The stated length counts what the decoder drops (an MP3's encoder
+        // delay and padding, 0.18 s at 8 kHz): no part of the length, as
+        // far as it explains a shortfall.
+        JobItem judged = item;
+        judged.lengthUs = std::max(writtenUs, item.lengthUs - held.decoderDropUs);
+        o = itemOutcome(plan, judged, writtenUs, droppedUs);
+    } else {
+        o = itemOutcome(plan, item, writtenUs, droppedUs);
+    }
+    // what was written holds nothing of that stream
+    if (held.streamMissing)
+        o.convertedUs = 0;
+    return o;
+}
+
 int64_t lengthSoFar(bool toEnd, int64_t lengthUs, int64_t doneUs)
 {
     return toEnd && lengthUs > 0 ? std::max(lengthUs, doneUs) : lengthUs;
@@ -197,6 +217,7 @@ struct TranscodeJob::ItemRun
     std::atomic<int64_t> picturesEndUs{0};
     // what the time line placed over what came before (stage 1's)
     std::atomic<int64_t> droppedUs{0};
+    ItemHeld held; // stage 1's, read once it has ended
     bool hasVideo = false; // the output has video
     bool hasAudio = false;
     int decoderThreads = 0; // 0: FFmpeg's own count
@@ -262,6 +283,7 @@ int TranscodeJob::runItem(JobItem& item)
     if (m_gate.aborted())
         return ORV_E_STATE;
     m_stopItem = false;
+    m_lastItemHeld = ItemHeld();
     if (!m_sink.isOpen()) {
         FlightInput in;
         in.decodedPixels = decodedPixels(item);
@@ -322,6 +344,7 @@ int TranscodeJob::runItem(JobItem& item)
     decoder.join();
     video.join();
     m_lastItemDroppedUs = run.droppedUs.load();
+    m_lastItemHeld = run.held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_currentInput.reset();
@@ -393,6 +416,8 @@ void TranscodeJob::decodeStage(ItemRun& run)
 
     const int64_t fileStart = item.input->startTimeUs();
     if (item.beginUs > 0) {
+        if (aIndex >= 0 && item.toEnd)
+            loop.countStartDrop(aIndex);
         const int64_t from =
             vIndex >= 0 ? decodableSeekPoint(*item.input, vIndex, item.beginUs) : item.beginUs;
         if (!loop.seek(fileStart + from))
@@ -424,13 +449,25 @@ void TranscodeJob::decodeStage(ItemRun& run)
     if (going())
         timeline.finish();
     run.droppedUs = timeline.droppedUs();
+    if (aIndex >= 0 && fmt->streams[aIndex]->codecpar->sample_rate > 0)
+        run.held.decoderDropUs =
+            av_rescale(loop.droppedSamples(aIndex), 1000000, fmt->streams[aIndex]->codecpar->sample_rate);
     if (const int r = loop.readError(); r && !m_stopItem && !m_gate.aborted())
         logf(LogWarning, "reading \"%s\" stopped: %s", item.input->path().c_str(), avErrorText(r).c_str());
-    if (!m_stopItem && !m_gate.aborted()
-        && ((vIndex >= 0 && timeline.delivered(true) == 0)
-            || (aIndex >= 0 && timeline.delivered(false) == 0))) {
-        logf(LogError, "\"%s\": a selected stream yields no frame", item.input->path().c_str());
-        run.fail(ORV_E_DECODE);
+    const bool noPicture = vIndex >= 0 && timeline.delivered(true) == 0;
+    const bool noSound = aIndex >= 0 && timeline.delivered(false) == 0;
+    if (!m_stopItem && !m_gate.aborted() && (noPicture || noSound)) {
+        // One stream that yields nothing (an edit list past its media, a
+        // cut before it starts) leaves the other written, black or silence
+        // in its place; the item is not whole. Nothing at all fails it.
+        if ((noPicture || vIndex < 0) && (noSound || aIndex < 0)) {
+            logf(LogError, "\"%s\": no selected stream yields a frame", item.input->path().c_str());
+            run.fail(ORV_E_DECODE);
+        } else {
+            logf(LogWarning, "\"%s\": its %s yields no frame; written without it", item.input->path().c_str(),
+                 noSound ? "sound" : "picture");
+            run.held.streamMissing = true;
+        }
     }
     run.q1.push(StageMessage{StageMessage::End, nullptr});
 }

@@ -64,6 +64,20 @@ struct ItemOutcome
 // wrote as converted.
 ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs,
                         int64_t droppedUs = 0);
+// What the last item run tells about what it held, for the outcome.
+struct ItemHeld
+{
+    // what its sound decoder dropped of its stated length (encoder delay
+    // and padding), µs
+    int64_t decoderDropUs = 0;
+    // a chosen stream yielded no frame while the other decoded
+    bool streamMissing = false;
+};
+// An item's outcome once what the job read of it is known: run to its end,
+// it is as long as it decoded when the shortfall is what its decoder
+// dropped; written without a stream, none of it converted whole.
+ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs, int64_t droppedUs,
+                        const ItemHeld& held);
 // An item's length while it runs, doneUs of it written: an untrimmed one
 // whose header stated less than it holds is as long as it goes; one that
 // states none stays unknown (0) until it has ended.
@@ -112,6 +126,7 @@ public:
     int64_t lastItemUs() const { return m_lastItemUs; }
     // What the last item's broken time stamps dropped of what decoded, µs.
     int64_t lastItemDroppedUs() const { return m_lastItemDroppedUs; }
+    ItemHeld lastItemHeld() const { return m_lastItemHeld; }
     const OutputPlan& plan() const { return m_sink.plan(); }
 
 private:
@@ -135,6 +150,7 @@ private:
     bool m_aborted = false;
     int64_t m_lastItemUs = 0;
     std::atomic<int64_t> m_lastItemDroppedUs{0};
+    ItemHeld m_lastItemHeld; // the worker's own, set as an item ends
     // The items' exact lengths added up: each item's pictures end on the
     // frame nearest to it, so the part of a frame one item rounds away is
     // carried to the next instead of being lost.

@@ -2,6 +2,12 @@
 
 #include "media/decoder.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
+#include <algorithm>
+
 namespace orv {
 
 DecodeLoop::DecodeLoop(AVFormatContext* fmt)
@@ -33,7 +39,7 @@ bool DecodeLoop::addStream(int index, bool threaded, int threads)
     AVCodecContext* dec = openDecoder(m_fmt->streams[index], threaded, threads);
     if (!dec)
         return false;
-    m_streams.push_back(Stream{index, dec, false});
+    m_streams.push_back(Stream{index, dec});
     return true;
 }
 
@@ -41,6 +47,68 @@ void DecodeLoop::finishStream(int index)
 {
     if (Stream* s = find(index))
         s->finished = true;
+}
+
+int64_t DecodeLoop::droppedSamples(int index) const
+{
+    for (const Stream& s : m_streams)
+        if (s.index == index)
+            return s.droppedSamples;
+    return 0;
+}
+
+namespace {
+
+// What a packet's skip side data drops of the length its stream counts,
+// at its start and at its end.
+struct Skip
+{
+    int64_t start = 0;
+    int64_t end = 0;
+};
+Skip skippedSamples(const AVPacket* pkt, const AVStream* st)
+{
+    size_t size = 0;
+    const uint8_t* skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 8 || st->codecpar->sample_rate <= 0)
+        return {};
+    // a codec's delay or padding is far below a second: more is damage
+    const int64_t most = st->codecpar->sample_rate;
+    Skip s{std::min<int64_t>(AV_RL32(skip), most), std::min<int64_t>(AV_RL32(skip + 4), most)};
+    // the part of the start's skip that lies before 0 is no part of it
+    if (pkt->pts != AV_NOPTS_VALUE && pkt->pts < 0)
+        s.start = std::max<int64_t>(
+            0, s.start + av_rescale_q(pkt->pts, st->time_base, AVRational{1, st->codecpar->sample_rate}));
+    return s;
+}
+
+} // namespace
+
+void DecodeLoop::countDrop(Stream& s, const AVPacket* pkt)
+{
+    const Skip skip = skippedSamples(pkt, m_fmt->streams[s.index]);
+    // the start once: a seek back to it reads its first packet again
+    if (skip.start > 0 && !s.startCounted) {
+        s.droppedSamples += skip.start;
+        s.startCounted = true;
+    }
+    s.droppedSamples += skip.end;
+}
+
+void DecodeLoop::countStartDrop(int index)
+{
+    Stream* s = find(index);
+    // the file's first packets, as the probe left them; a few suffice
+    for (int n = 0; s && n < 256; ++n) {
+        if (av_read_frame(m_fmt, m_pkt) < 0)
+            return;
+        const bool found = m_pkt->stream_index == index;
+        if (found)
+            countDrop(*s, m_pkt);
+        av_packet_unref(m_pkt);
+        if (found)
+            return;
+    }
 }
 
 bool DecodeLoop::allFinished() const
@@ -95,8 +163,10 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
             break;
         }
         Stream* s = find(m_pkt->stream_index);
-        if (s && !s->finished)
+        if (s && !s->finished) {
+            countDrop(*s, m_pkt);
             avcodec_send_packet(s->dec, m_pkt); // a bad packet is skipped
+        }
         av_packet_unref(m_pkt);
         if (s && !receive(*s, onFrame))
             return End::Stopped;

@@ -49,6 +49,15 @@ public:
 
     // The read error that ended the last run, or 0 (AVERROR_EOF is 0).
     int readError() const { return m_readError; }
+    // The samples the stream's packets told its decoder to drop, which its
+    // stated length counts: an encoder's delay at its clock's start (not
+    // what lies before 0, as an MP4 edit list leaves out) and its padding
+    // at the end. An MP3's LAME header gives both.
+    int64_t droppedSamples(int index) const;
+    // Reads up to the stream's first packet, without decoding, and counts
+    // what it drops: a run that starts with a seek reads no packet at the
+    // stream's start otherwise. Seek after it.
+    void countStartDrop(int index);
 
 private:
     struct Stream
@@ -56,9 +65,12 @@ private:
         int index = -1;
         AVCodecContext* dec = nullptr;
         bool finished = false;
+        int64_t droppedSamples = 0;
+        bool startCounted = false;
     };
     Stream* find(int index);
     bool receive(Stream& s, const FrameHandler& onFrame);
+    void countDrop(Stream& s, const AVPacket* pkt);
 
     AVFormatContext* m_fmt;
     std::vector<Stream> m_streams;

@@ -307,6 +307,13 @@ private slots:
         QTest::newRow("source ends early") << early << "" << int(Stage::Finished) << ""
                                            << "Converted 00:00:02 of 00:00:10"
                                            << "66.7% Remainning:00:00:00";
+        // Written without a stream that yielded nothing: none of it whole.
+        orvfake::JobScript oneStream;
+        oneStream.endsEarlyUs = 0;
+        QTest::newRow("a stream yields nothing")
+            << oneStream << "" << int(Stage::Finished) << ""
+            << "Written without its sound or picture, which could not be read"
+            << "66.7% Remainning:00:00:00";
         // Ended before the row saw any progress: the row still ends at 100 %.
         orvfake::JobScript instant;
         instant.polls = 0;
