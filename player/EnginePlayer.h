@@ -21,9 +21,10 @@ class VideoImageWindow;
 // the open, seek, frame step, redraw, stop, play and pause, the stream and
 // subtitle choice, close and release. The calling thread sends the request
 // and returns; the answers come back as signals on it. A newer seek replaces
-// one still waiting (and a redraw waiting with it), a redraw waits behind
-// any request that draws anyway, and an open, a close or a release drop
-// whatever waits. The questions never wait for the worker: the file's facts
+// one still waiting, a redraw waits behind no request that draws anyway, and
+// an open, a close or a release drop whatever of the file waits. The newest
+// seek's picture is the one shown: while a seek or a stop waits, no picture
+// made meanwhile is drawn (but a file's first). The questions never wait for the worker: the file's facts
 // are read as it opens, and playTime() answers the target of a seek or stop
 // still under way.
 //
@@ -63,12 +64,10 @@ public:
     bool open(const QString& path);
     bool open(const QString& path, unsigned width, unsigned height);
     // The same on the worker, with the first picture to the views set:
-    // opened() or error(Open) follow on this thread. Until then isOpening()
-    // and the facts answer as without a file; what is asked meanwhile runs
-    // after the open.
+    // opened() or error(Open) follow on this thread. Until then the facts
+    // answer as without a file; what is asked meanwhile runs after the open.
     void openInBackground(const QString& path);
     void openInBackground(const QString& path, unsigned width, unsigned height);
-    bool isOpening() const { return m_opening; }
     // Stops and lets the file go on the worker; no picture of it reaches a
     // view after this returns, and what waited is dropped.
     void close();
@@ -177,6 +176,8 @@ private:
     static std::function<void()> run(const std::shared_ptr<Shared>& s, Request& r);
 
     void send(Request r);
+    // Pictures on their way to the views are not drawn.
+    void withdrawPictures();
     // A new file generation: what waits is dropped, no picture of the file
     // before reaches a view.
     void newGeneration();
