@@ -609,7 +609,7 @@ void EnginePlayer::finishRequest(quint64 sequence, quint64 generation, uint64_t 
     m_target.reset();
     m_lastTime = time;
     if (wasStep && generation == m_generation)
-        emit stepped(time);
+        emit stepped(time, m_stepDirection);
 }
 
 void EnginePlayer::finishOpen(quint64 generation, bool ok, const Facts& facts)
@@ -829,6 +829,7 @@ void EnginePlayer::frameStep(int direction)
     r.value = direction;
     send(std::move(r));
     m_lastTime = from;
+    m_stepDirection = direction;
 }
 
 void EnginePlayer::poll()

@@ -97,7 +97,7 @@ public:
     // Lands at or after time and shows that picture with its subtitles.
     bool seek(uint64_t time);
     // Pauses and shows the next (+1) or the previous (-1) picture;
-    // stepped() follows with its time.
+    // stepped() follows with its time and direction.
     void frameStep(int direction);
     // One look at the clock, for a window's tick: ended() once playback has
     // reached the end, else position() with the time shown. Nothing without
@@ -149,8 +149,9 @@ signals:
     void position(uint64_t time);
     void ended();
     void error(EnginePlayer::Operation operation);
-    // A frame step is done: the time of the picture it shows.
-    void stepped(uint64_t time);
+    // A frame step is done: the time of the picture it shows, and which
+    // way it went.
+    void stepped(uint64_t time, int direction);
 
 private:
     struct Shared;
@@ -201,6 +202,7 @@ private:
     quint64 m_timeSequence = 0;
     std::optional<uint64_t> m_target;
     bool m_timeMoving = false;
+    int m_stepDirection = 0;
     // The last answers known, for a question asked while the worker is busy.
     mutable uint64_t m_lastTime = 0;
     mutable Facts m_facts;

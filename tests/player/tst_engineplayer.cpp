@@ -147,7 +147,7 @@ void TestEnginePlayer::steps_data()
         << QStringList{"create", "open /media/clip.mp4", "seek 1000000", "settle", "mark", "step 1", "settle"}
         << (QStringList{"Player_GetPlayTime(P1)", "Player_FrameStep(P1, 1)", "Player_GetPlayTime(P1)"}
             + layout("P1"))
-        << QStringList{"stepped 1040000"};
+        << QStringList{"stepped 1040000 1"};
     QTest::newRow("a close drops what waits; the worker closes")
         << QStringList{"create",       "open /media/clip.mp4",
                        "mark",         "stall",
@@ -243,8 +243,9 @@ void TestEnginePlayer::steps()
     QStringList seen;
     connect(player.get(), &EnginePlayer::opened, [&] { seen << "opened"; });
     connect(player.get(), &EnginePlayer::ended, [&] { seen << "ended"; });
-    connect(player.get(), &EnginePlayer::stepped,
-            [&](uint64_t time) { seen << QStringLiteral("stepped %1").arg(time); });
+    connect(player.get(), &EnginePlayer::stepped, [&](uint64_t time, int direction) {
+        seen << QStringLiteral("stepped %1 %2").arg(time).arg(direction);
+    });
     connect(player.get(), &EnginePlayer::position,
             [&](uint64_t time) { seen << QStringLiteral("position %1").arg(time); });
     connect(player.get(), &EnginePlayer::error, [&](EnginePlayer::Operation operation) {
