@@ -227,12 +227,15 @@ void TestPlayerWindow::statesAndTimers()
     };
     for (const Step& step : steps) {
         step.act();
-        settle();
-        QVERIFY2(m_window->playState() == step.state, step.name);
+        // The timers as the step left them: the redraw's is a single shot of
+        // 50 ms, which a busy machine may see fire in the settling below.
         QVERIFY2(m_window->timeTimer()->isActive() == step.timeTimer, step.name);
         QVERIFY2(m_window->screenTimer()->isActive() == step.screenTimer, step.name);
         if (step.screenTimer)
             QVERIFY2(m_window->screenTimer()->interval() == 50, step.name);
+        settle();
+        QVERIFY2(m_window->playState() == step.state, step.name);
+        QVERIFY2(m_window->timeTimer()->isActive() == step.timeTimer, step.name);
         // Once playback ends the picture goes and the bar is reset.
         QVERIFY2(m_window->m_videoWidget->isHidden() != step.pictureShown, step.name);
         QVERIFY2(m_bar->m_btnFullScreen->isEnabled() == step.pictureShown, step.name);
