@@ -85,6 +85,21 @@ struct EnginePlayer::Request
     };
     const Rule& rule() const { return rules()[kind]; }
     static const Rule* rules();
+    static Outcome open(Shared& s, const Request& r);
+    static Outcome seek(Shared& s, const Request& r);
+    static Outcome step(Shared& s, const Request& r);
+    static Outcome show(Shared& s, const Request& r);
+    static Outcome play(Shared& s, const Request& r);
+    static Outcome pause(Shared& s, const Request& r);
+    static Outcome stop(Shared& s, const Request& r);
+    static Outcome audio(Shared& s, const Request& r);
+    static Outcome subtitleStream(Shared& s, const Request& r);
+    static Outcome closedCaption(Shared& s, const Request& r);
+    static Outcome subtitleFile(Shared& s, const Request& r);
+    static Outcome runCall(Shared& s, const Request& r);
+    static Outcome views(Shared& s, const Request& r);
+    static Outcome close(Shared& s, const Request& r);
+    static Outcome release(Shared& s, const Request& r);
     // The newest seek's picture is the one shown: while a request that
     // moves the time to a target waits, the pictures made meanwhile show a
     // place the time shown has left, and are not drawn.
@@ -309,128 +324,150 @@ void EnginePlayer::work(const std::shared_ptr<Shared>& s)
     }
 }
 
+// ---- The steps: the engine's work of each kind, with the engine held -------
+
+// The new file's pictures are wanted from its first on.
+EnginePlayer::Request::Outcome EnginePlayer::Request::open(Shared& s, const Request& r)
+{
+    s.setEngineGeneration(r.generation, false);
+    s.syncViews(r.handle);
+    const QByteArray& file = r.text;
+    Outcome out;
+    out.ok = (r.sized ? Player_OpenEx(r.handle, file.constData(), r.width, r.height, 0, 0)
+                      : Player_Open(r.handle, file.constData()))
+        != 0;
+    if (out.ok) {
+        Player_ShowVideoFrame(r.handle);
+        out.facts = readFacts(r.handle);
+    } else {
+        s.setEngineGeneration(r.generation, true);
+    }
+    return out;
+}
+
+// Lands at or after its target.
+EnginePlayer::Request::Outcome EnginePlayer::Request::seek(Shared&, const Request& r)
+{
+    Player_Seek(r.handle, r.time);
+    Outcome out;
+    out.time = Player_GetPlayTime(r.handle);
+    return out;
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::step(Shared&, const Request& r)
+{
+    Player_FrameStep(r.handle, r.value);
+    Outcome out;
+    out.time = Player_GetPlayTime(r.handle);
+    return out;
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::show(Shared&, const Request& r)
+{
+    Player_ShowVideoFrame(r.handle);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::play(Shared&, const Request& r)
+{
+    Outcome out;
+    out.ok = Player_Play(r.handle) != 0;
+    return out;
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::pause(Shared&, const Request& r)
+{
+    Outcome out;
+    out.ok = Player_Pause(r.handle) != 0;
+    return out;
+}
+
+// Back to 0.
+EnginePlayer::Request::Outcome EnginePlayer::Request::stop(Shared&, const Request& r)
+{
+    Player_Stop(r.handle);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::audio(Shared&, const Request& r)
+{
+    Player_SetAudioIndex(r.handle, r.value);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::subtitleStream(Shared&, const Request& r)
+{
+    Player_SetSubtlIndex(r.handle, r.value);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::closedCaption(Shared&, const Request& r)
+{
+    Player_EnableClosedCaption(r.handle, r.value);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::subtitleFile(Shared&, const Request& r)
+{
+    Player_SetSubtlFile(r.handle, r.text.constData());
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::runCall(Shared&, const Request& r)
+{
+    Outcome out;
+    out.then = r.call(r.handle);
+    return out;
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::views(Shared& s, const Request& r)
+{
+    s.syncViews(r.handle);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::close(Shared& s, const Request& r)
+{
+    Player_Close(r.handle);
+    s.setEngineGeneration(r.generation, false);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::release(Shared&, const Request& r)
+{
+    Player_Close(r.handle);
+    Player_Release(r.handle);
+    return Outcome();
+}
+
 const EnginePlayer::Request::Rule* EnginePlayer::Request::rules()
 {
     using M = Moves;
     using A = Answer;
-    // draws, redraw, firstPicture, ofTheFile, onTheFile, endsTheFile,
-    // newestWins, moves, answer, step; in the order of Kind.
-    static const Rule
-        table[] =
-            {
-                // Open: the new file's pictures are wanted from its first on.
-                {true, false, true, false, false, true, false, M::ToTarget, A::Opened,
-                 [](Shared& s, const Request& r) {
-                     const PlayerHandle h = r.handle;
-                     s.setEngineGeneration(r.generation, false);
-                     s.syncViews(h);
-                     const QByteArray& file = r.text;
-                     Outcome out;
-                     out.ok = (r.sized ? Player_OpenEx(h, file.constData(), r.width, r.height, 0, 0)
-                                       : Player_Open(h, file.constData()))
-                         != 0;
-                     if (out.ok) {
-                         Player_ShowVideoFrame(h);
-                         out.facts = readFacts(h);
-                     } else {
-                         s.setEngineGeneration(r.generation, true);
-                     }
-                     return out;
-                 }},
-                // Seek: lands at or after its target.
-                {true, false, false, true, true, false, true, M::ToTarget, A::Drawn,
-                 [](Shared&, const Request& r) {
-                     Player_Seek(r.handle, r.time);
-                     Outcome out;
-                     out.time = Player_GetPlayTime(r.handle);
-                     return out;
-                 }},
-                // Step
-                {true, false, false, true, true, false, false, M::ByStep, A::Drawn,
-                 [](Shared&, const Request& r) {
-                     Player_FrameStep(r.handle, r.value);
-                     Outcome out;
-                     out.time = Player_GetPlayTime(r.handle);
-                     return out;
-                 }},
-                // Show
-                {true, true, false, true, true, false, false, M::No, A::Drawn,
-                 [](Shared&, const Request& r) {
-                     Player_ShowVideoFrame(r.handle);
-                     return Outcome();
-                 }},
-                // Play
-                {false, false, false, true, true, false, false, M::No, A::Refusal,
-                 [](Shared&, const Request& r) {
-                     Outcome out;
-                     out.ok = Player_Play(r.handle) != 0;
-                     return out;
-                 }},
-                // Pause
-                {false, false, false, true, true, false, false, M::No, A::Refusal,
-                 [](Shared&, const Request& r) {
-                     Outcome out;
-                     out.ok = Player_Pause(r.handle) != 0;
-                     return out;
-                 }},
-                // Stop: back to 0.
-                {true, false, false, true, true, false, false, M::ToTarget, A::Drawn,
-                 [](Shared&, const Request& r) {
-                     Player_Stop(r.handle);
-                     return Outcome();
-                 }},
-                // Audio: the stream choice is the player's, kept across files.
-                {false, false, false, false, false, false, true, M::No, A::Done,
-                 [](Shared&, const Request& r) {
-                     Player_SetAudioIndex(r.handle, r.value);
-                     return Outcome();
-                 }},
-                // SubtitleStream
-                {false, false, false, false, false, false, false, M::No, A::Done,
-                 [](Shared&, const Request& r) {
-                     Player_SetSubtlIndex(r.handle, r.value);
-                     return Outcome();
-                 }},
-                // ClosedCaption
-                {false, false, false, false, false, false, false, M::No, A::Done,
-                 [](Shared&, const Request& r) {
-                     Player_EnableClosedCaption(r.handle, r.value);
-                     return Outcome();
-                 }},
-                // SubtitleFile
-                {false, false, false, false, false, false, false, M::No, A::Done,
-                 [](Shared&, const Request& r) {
-                     Player_SetSubtlFile(r.handle, r.text.constData());
-                     return Outcome();
-                 }},
-                // Call
-                {false, false, false, true, true, false, false, M::No, A::Work,
-                 [](Shared&, const Request& r) {
-                     Outcome out;
-                     out.then = r.call(r.handle);
-                     return out;
-                 }},
-                // Views: registered whatever the file.
-                {false, false, false, true, false, false, false, M::No, A::Done,
-                 [](Shared& s, const Request& r) {
-                     s.syncViews(r.handle);
-                     return Outcome();
-                 }},
-                // Close
-                {false, false, false, false, false, true, false, M::No, A::Done,
-                 [](Shared& s, const Request& r) {
-                     Player_Close(r.handle);
-                     s.setEngineGeneration(r.generation, false);
-                     return Outcome();
-                 }},
-                // Release
-                {false, false, false, false, false, true, false, M::No, A::None,
-                 [](Shared&, const Request& r) {
-                     Player_Close(r.handle);
-                     Player_Release(r.handle);
-                     return Outcome();
-                 }},
-            };
+    constexpr bool y = true, n = false;
+    // One row per kind, in the order of Kind. The stream choice is the
+    // player's, kept across files; the views are registered whatever the
+    // file.
+    // clang-format off
+    static const Rule table[] = {
+        //                draws redraw first ofFile onFile ends newest moves        answer      step
+        /* Open */       {y,    n,     y,    n,     n,     y,   n,     M::ToTarget, A::Opened,  &open},
+        /* Seek */       {y,    n,     n,    y,     y,     n,   y,     M::ToTarget, A::Drawn,   &seek},
+        /* Step */       {y,    n,     n,    y,     y,     n,   n,     M::ByStep,   A::Drawn,   &step},
+        /* Show */       {y,    y,     n,    y,     y,     n,   n,     M::No,       A::Drawn,   &show},
+        /* Play */       {n,    n,     n,    y,     y,     n,   n,     M::No,       A::Refusal, &play},
+        /* Pause */      {n,    n,     n,    y,     y,     n,   n,     M::No,       A::Refusal, &pause},
+        /* Stop */       {y,    n,     n,    y,     y,     n,   n,     M::ToTarget, A::Drawn,   &stop},
+        /* Audio */      {n,    n,     n,    n,     n,     n,   y,     M::No,       A::Done,    &audio},
+        /* Subtitles */  {n,    n,     n,    n,     n,     n,   n,     M::No,       A::Done,    &subtitleStream},
+        /* Captions */   {n,    n,     n,    n,     n,     n,   n,     M::No,       A::Done,    &closedCaption},
+        /* SubFile */    {n,    n,     n,    n,     n,     n,   n,     M::No,       A::Done,    &subtitleFile},
+        /* Call */       {n,    n,     n,    y,     y,     n,   n,     M::No,       A::Work,    &runCall},
+        /* Views */      {n,    n,     n,    y,     n,     n,   n,     M::No,       A::Done,    &views},
+        /* Close */      {n,    n,     n,    n,     n,     y,   n,     M::No,       A::Done,    &close},
+        /* Release */    {n,    n,     n,    n,     n,     y,   n,     M::No,       A::None,    &release},
+    };
+    // clang-format on
     static_assert(sizeof(table) / sizeof(table[0]) == Release + 1, "one rule per kind");
     return table;
 }
