@@ -45,7 +45,10 @@ void QVideoEditDlg::InitTrimAndSnapshot()
     connect(m_playSlider, &qSliderCtrl::sendProgressValue, this, &QVideoEditDlg::PlayProValueChange);
     connect(m_timeTimer, &QTimer::timeout, this, &QVideoEditDlg::UpdateTime);
     connect(m_engine, &EnginePlayer::position, this, &QVideoEditDlg::showTick);
-    connect(m_engine, &EnginePlayer::stepped, this, &QVideoEditDlg::showStep);
+    connect(m_engine, &EnginePlayer::stepped, this, [this](uint64_t t, int direction) {
+        qCDebug(lcEditor) << (direction < 0 ? "OnPreviousStep()------" : "OnNextStep()------") << t;
+        showStep(t);
+    });
     connect(m_engine, &EnginePlayer::ended, this, [this] {
         qCDebug(lcEditor) << "paly__finish---";
         stopAtEnd();
@@ -176,7 +179,6 @@ void QVideoEditDlg::frameStep(int direction)
 
 void QVideoEditDlg::showStep(uint64_t t)
 {
-    qCDebug(lcEditor) << "frame step to" << t;
     const uint64_t span = getPlayLen();
     if (t == 0 || span == 0)
         return;

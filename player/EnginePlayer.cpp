@@ -1,11 +1,13 @@
 #include "EnginePlayer.h"
 
+#include "QVideoShowWidget.h"
 #include "VideoImageWindow.h"
 
 #include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -42,19 +44,66 @@ struct EnginePlayer::Request
     unsigned width = 0, height = 0;
     Work call;
 
-    // Requests whose picture is made with the settings of the moment it runs:
-    // a redraw waiting behind one of them has nothing left to do.
-    bool draws() const
+    // What the engine's step gave.
+    struct Outcome
     {
-        return kind == Open || kind == Seek || kind == Step || kind == Show || kind == Stop;
-    }
-    // What belongs to the file open now, dropped with it. The stream choice
-    // and the close stay: they are the player's, or let a file go.
-    bool ofTheFile() const
+        bool ok = true;
+        uint64_t time = 0; // where the time landed
+        Facts facts; // an open's
+        std::function<void()> then; // a call's, for the calling thread
+    };
+    // How a request moves the time shown.
+    enum class Moves { No, ToTarget, ByStep };
+    // What comes back to the calling thread: nothing (a release), that it
+    // is done, a picture made (the sizes it was made at, and the time it
+    // landed on), the file's facts, a refusal, a call's answer.
+    enum class Answer { None, Done, Drawn, Opened, Refusal, Work };
+    // Everything a kind of request is, in one place: the queue's rules and
+    // the answers follow from it.
+    struct Rule
     {
-        return kind == Seek || kind == Step || kind == Show || kind == Stop || kind == Play || kind == Pause
-            || kind == Call || kind == Views;
-    }
+        // Makes a picture with the settings of the moment it runs.
+        bool draws;
+        // A redraw: not queued behind a request that draws, and dropped by
+        // a newer one.
+        bool redraw;
+        // Its picture is drawn even while a seek waits: a file's first.
+        bool firstPicture;
+        // Belongs to the file open now, dropped with it. The stream choice
+        // and the close stay: they are the player's, or let a file go.
+        bool ofTheFile;
+        // Works on the file: nothing to do for one dropped or not opened.
+        bool onTheFile;
+        // Lets the file go: what of it waits is dropped.
+        bool endsTheFile;
+        // A newer one replaces one of its kind still waiting.
+        bool newestWins;
+        Moves moves;
+        Answer answer;
+        // The engine's work, on the worker with the engine held.
+        Outcome (*step)(Shared& s, const Request& r);
+    };
+    const Rule& rule() const { return rules()[kind]; }
+    static const Rule* rules();
+    static Outcome open(Shared& s, const Request& r);
+    static Outcome seek(Shared& s, const Request& r);
+    static Outcome step(Shared& s, const Request& r);
+    static Outcome show(Shared& s, const Request& r);
+    static Outcome play(Shared& s, const Request& r);
+    static Outcome pause(Shared& s, const Request& r);
+    static Outcome stop(Shared& s, const Request& r);
+    static Outcome audio(Shared& s, const Request& r);
+    static Outcome subtitleStream(Shared& s, const Request& r);
+    static Outcome closedCaption(Shared& s, const Request& r);
+    static Outcome subtitleFile(Shared& s, const Request& r);
+    static Outcome runCall(Shared& s, const Request& r);
+    static Outcome views(Shared& s, const Request& r);
+    static Outcome close(Shared& s, const Request& r);
+    static Outcome release(Shared& s, const Request& r);
+    // The newest seek's picture is the one shown: while a request that
+    // moves the time to a target waits, the pictures made meanwhile show a
+    // place the time shown has left, and are not drawn.
+    bool outdatesPictures() const { return rule().moves == Moves::ToTarget && !rule().firstPicture; }
 };
 
 // The engine serves one call of a player at a time, so a question asked
@@ -85,19 +134,40 @@ struct EnginePlayer::Shared
     // Pictures are wanted of this generation's file only.
     quint64 shownGeneration = 0;
     quint64 engineGeneration = 0; // fileGeneration, read under viewsMutex
+    // The worker makes a file's first picture now.
+    bool firstUnderWay = false;
+    // Requests waiting that outdate the pictures made meanwhile; counted
+    // under mutex.
+    std::atomic<int> outdatingWaiting{0};
 
-    bool live() const { return shownGeneration == engineGeneration; }
+    // A picture goes to the views when it is of the file shown and no
+    // newer seek waits, unless it is the file's first.
+    bool wanted() const
+    {
+        return shownGeneration == engineGeneration && (firstUnderWay || outdatingWaiting.load() == 0);
+    }
     static int deliver(void* user, FrameHandle frame)
     {
         auto* s = static_cast<Shared*>(user);
         std::lock_guard<std::mutex> lock(s->viewsMutex);
-        return s->view && s->live() ? VideoImageWindow::VideoFrameLoops(s->view, frame) : 0;
+        return s->view && s->wanted() ? VideoImageWindow::VideoFrameLoops(s->view, frame) : 0;
     }
     static int deliverSource(void* user, FrameHandle frame)
     {
         auto* s = static_cast<Shared*>(user);
         std::lock_guard<std::mutex> lock(s->viewsMutex);
-        return s->sourceView && s->live() ? VideoImageWindow::VideoFrameLoops(s->sourceView, frame) : 0;
+        return s->sourceView && s->wanted() ? VideoImageWindow::VideoFrameLoops(s->sourceView, frame) : 0;
+    }
+    // With mutex held, after the queue changed.
+    void queueChanged()
+    {
+        outdatingWaiting.store(int(std::count_if(queue.begin(), queue.end(),
+                                                 [](const Request& w) { return w.outdatesPictures(); })));
+    }
+    void setFirstUnderWay(bool first)
+    {
+        std::lock_guard<std::mutex> lock(viewsMutex);
+        firstUnderWay = first;
     }
     void setEngineGeneration(quint64 generation, bool dead)
     {
@@ -244,6 +314,7 @@ void EnginePlayer::work(const std::shared_ptr<Shared>& s)
             }
             r = std::move(s->queue.front());
             s->queue.pop_front();
+            s->queueChanged();
         }
         s->hold();
         std::function<void()> then = run(s, r);
@@ -253,22 +324,191 @@ void EnginePlayer::work(const std::shared_ptr<Shared>& s)
     }
 }
 
-// One request; what it returns runs on the worker after the engine is let
-// go, to post the answer.
+// ---- The steps: the engine's work of each kind, with the engine held -------
+
+// The new file's pictures are wanted from its first on.
+EnginePlayer::Request::Outcome EnginePlayer::Request::open(Shared& s, const Request& r)
+{
+    s.setEngineGeneration(r.generation, false);
+    s.syncViews(r.handle);
+    const QByteArray& file = r.text;
+    Outcome out;
+    out.ok = (r.sized ? Player_OpenEx(r.handle, file.constData(), r.width, r.height, 0, 0)
+                      : Player_Open(r.handle, file.constData()))
+        != 0;
+    if (out.ok) {
+        Player_ShowVideoFrame(r.handle);
+        out.facts = readFacts(r.handle);
+    } else {
+        s.setEngineGeneration(r.generation, true);
+    }
+    return out;
+}
+
+// Lands at or after its target.
+EnginePlayer::Request::Outcome EnginePlayer::Request::seek(Shared&, const Request& r)
+{
+    Player_Seek(r.handle, r.time);
+    Outcome out;
+    out.time = Player_GetPlayTime(r.handle);
+    return out;
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::step(Shared&, const Request& r)
+{
+    Player_FrameStep(r.handle, r.value);
+    Outcome out;
+    out.time = Player_GetPlayTime(r.handle);
+    return out;
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::show(Shared&, const Request& r)
+{
+    Player_ShowVideoFrame(r.handle);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::play(Shared&, const Request& r)
+{
+    Outcome out;
+    out.ok = Player_Play(r.handle) != 0;
+    return out;
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::pause(Shared&, const Request& r)
+{
+    Outcome out;
+    out.ok = Player_Pause(r.handle) != 0;
+    return out;
+}
+
+// Back to 0.
+EnginePlayer::Request::Outcome EnginePlayer::Request::stop(Shared&, const Request& r)
+{
+    Player_Stop(r.handle);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::audio(Shared&, const Request& r)
+{
+    Player_SetAudioIndex(r.handle, r.value);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::subtitleStream(Shared&, const Request& r)
+{
+    Player_SetSubtlIndex(r.handle, r.value);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::closedCaption(Shared&, const Request& r)
+{
+    Player_EnableClosedCaption(r.handle, r.value);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::subtitleFile(Shared&, const Request& r)
+{
+    Player_SetSubtlFile(r.handle, r.text.constData());
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::runCall(Shared&, const Request& r)
+{
+    Outcome out;
+    out.then = r.call(r.handle);
+    return out;
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::views(Shared& s, const Request& r)
+{
+    s.syncViews(r.handle);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::close(Shared& s, const Request& r)
+{
+    Player_Close(r.handle);
+    s.setEngineGeneration(r.generation, false);
+    return Outcome();
+}
+
+EnginePlayer::Request::Outcome EnginePlayer::Request::release(Shared&, const Request& r)
+{
+    Player_Close(r.handle);
+    Player_Release(r.handle);
+    return Outcome();
+}
+
+const EnginePlayer::Request::Rule* EnginePlayer::Request::rules()
+{
+    using M = Moves;
+    using A = Answer;
+    constexpr bool y = true, n = false;
+    // One row per kind, in the order of Kind. The stream choice is the
+    // player's, kept across files; the views are registered whatever the
+    // file.
+    // clang-format off
+    static const Rule table[] = {
+        //                draws redraw first ofFile onFile ends newest moves        answer      step
+        /* Open */       {y,    n,     y,    n,     n,     y,   n,     M::ToTarget, A::Opened,  &open},
+        /* Seek */       {y,    n,     n,    y,     y,     n,   y,     M::ToTarget, A::Drawn,   &seek},
+        /* Step */       {y,    n,     n,    y,     y,     n,   n,     M::ByStep,   A::Drawn,   &step},
+        /* Show */       {y,    y,     n,    y,     y,     n,   n,     M::No,       A::Drawn,   &show},
+        /* Play */       {n,    n,     n,    y,     y,     n,   n,     M::No,       A::Refusal, &play},
+        /* Pause */      {n,    n,     n,    y,     y,     n,   n,     M::No,       A::Refusal, &pause},
+        /* Stop */       {y,    n,     n,    y,     y,     n,   n,     M::ToTarget, A::Drawn,   &stop},
+        /* Audio */      {n,    n,     n,    n,     n,     n,   y,     M::No,       A::Done,    &audio},
+        /* Subtitles */  {n,    n,     n,    n,     n,     n,   n,     M::No,       A::Done,    &subtitleStream},
+        /* Captions */   {n,    n,     n,    n,     n,     n,   n,     M::No,       A::Done,    &closedCaption},
+        /* SubFile */    {n,    n,     n,    n,     n,     n,   n,     M::No,       A::Done,    &subtitleFile},
+        /* Call */       {n,    n,     n,    y,     y,     n,   n,     M::No,       A::Work,    &runCall},
+        /* Views */      {n,    n,     n,    y,     n,     n,   n,     M::No,       A::Done,    &views},
+        /* Close */      {n,    n,     n,    n,     n,     y,   n,     M::No,       A::Done,    &close},
+        /* Release */    {n,    n,     n,    n,     n,     y,   n,     M::No,       A::None,    &release},
+    };
+    // clang-format on
+    static_assert(sizeof(table) / sizeof(table[0]) == Release + 1, "one rule per kind");
+    return table;
+}
+
+// One request: its step, then what it returns runs on the worker after the
+// engine is let go, to post its answer.
 std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Request& r)
 {
-    const PlayerHandle h = r.handle;
+    const Request::Rule& rule = r.rule();
     const quint64 generation = r.generation;
     const quint64 sequence = r.sequence;
-    auto done = [s, sequence, generation](uint64_t time) {
-        return [s, sequence, generation, time] {
-            s->answer([=](EnginePlayer* o) { o->finishRequest(sequence, generation, time); });
+    auto done = [s, sequence, generation] {
+        return [s, sequence, generation] {
+            s->answer([=](EnginePlayer* o) { o->finishRequest(sequence, generation, 0); });
         };
     };
-    // A picture made: the sizes it was made at, for the questions asked
-    // while the worker is busy.
-    auto drawn = [s, sequence, generation, h](uint64_t time) {
-        const Layout layout = readLayout(h);
+    if (rule.onTheFile) {
+        {
+            // A request of a file dropped or not opened has nothing to work on.
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (generation != s->fileGeneration || s->fileDead)
+                return done();
+        }
+        s->syncViews(r.handle);
+    }
+    if (rule.firstPicture)
+        s->setFirstUnderWay(true);
+    Request::Outcome out = rule.step(*s, r);
+    if (rule.firstPicture)
+        s->setFirstUnderWay(false);
+
+    switch (rule.answer) {
+    case Request::Answer::None:
+        return {};
+    case Request::Answer::Done:
+        return done();
+    case Request::Answer::Drawn: {
+        // The sizes the picture was made at, for the questions asked while
+        // the worker is busy.
+        const Layout layout = readLayout(r.handle);
+        const uint64_t time = out.time;
         return [s, sequence, generation, time, layout] {
             s->answer([=](EnginePlayer* o) {
                 if (generation == o->m_generation)
@@ -276,93 +516,26 @@ std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Reques
                 o->finishRequest(sequence, generation, time);
             });
         };
-    };
-    switch (r.kind) {
-    case Request::Release:
-        Player_Close(h);
-        Player_Release(h);
-        return {};
-    case Request::Views:
-        s->syncViews(h);
-        return done(0);
-    // The stream choice is the player's, kept across files.
-    case Request::Audio:
-        Player_SetAudioIndex(h, r.value);
-        return done(0);
-    case Request::SubtitleStream:
-        Player_SetSubtlIndex(h, r.value);
-        return done(0);
-    case Request::ClosedCaption:
-        Player_EnableClosedCaption(h, r.value);
-        return done(0);
-    case Request::SubtitleFile:
-        Player_SetSubtlFile(h, r.text.constData());
-        return done(0);
-    case Request::Close:
-        Player_Close(h);
-        s->setEngineGeneration(generation, false);
-        return done(0);
-    case Request::Open: {
-        // The new file's pictures are wanted from its first on.
-        s->setEngineGeneration(generation, false);
-        s->syncViews(h);
-        const QByteArray& file = r.text;
-        const bool ok = (r.sized ? Player_OpenEx(h, file.constData(), r.width, r.height, 0, 0)
-                                 : Player_Open(h, file.constData()))
-            != 0;
-        Facts facts;
-        if (ok) {
-            Player_ShowVideoFrame(h);
-            facts = readFacts(h);
-        } else {
-            s->setEngineGeneration(generation, true);
-        }
-        return [s, sequence, generation, ok, facts] {
+    }
+    case Request::Answer::Opened:
+        return [s, sequence, generation, ok = out.ok, facts = out.facts] {
             s->answer([=](EnginePlayer* o) {
                 o->finishOpen(generation, ok, facts);
                 o->finishRequest(sequence, generation, 0);
             });
         };
-    }
-    default:
-        break;
-    }
-
-    {
-        // A request of a file dropped or not opened has nothing to work on.
-        std::lock_guard<std::mutex> lock(s->mutex);
-        if (generation != s->fileGeneration || s->fileDead)
-            return done(0);
-    }
-    s->syncViews(h);
-    switch (r.kind) {
-    case Request::Seek:
-        Player_Seek(h, r.time);
-        return drawn(Player_GetPlayTime(h));
-    case Request::Step:
-        Player_FrameStep(h, r.value);
-        return drawn(Player_GetPlayTime(h));
-    case Request::Show:
-        Player_ShowVideoFrame(h);
-        return drawn(0);
-    case Request::Stop:
-        Player_Stop(h);
-        return drawn(0);
-    case Request::Play:
-    case Request::Pause: {
-        const bool play = r.kind == Request::Play;
-        const bool ok = (play ? Player_Play(h) : Player_Pause(h)) != 0;
-        return [s, sequence, generation, ok, play] {
+    case Request::Answer::Refusal: {
+        const Operation operation = r.kind == Request::Play ? EnginePlayer::Play : EnginePlayer::Pause;
+        return [s, sequence, generation, ok = out.ok, operation] {
             s->answer([=](EnginePlayer* o) {
                 o->finishRequest(sequence, generation, 0);
                 if (!ok && generation == o->m_generation)
-                    emit o->error(play ? EnginePlayer::Play : EnginePlayer::Pause);
+                    emit o->error(operation);
             });
         };
     }
-    case Request::Call: {
-        std::function<void()> then = r.call(h);
-        return [s, sequence, generation, then = std::move(then)] {
+    case Request::Answer::Work:
+        return [s, sequence, generation, then = std::move(out.then)] {
             s->answer([=](EnginePlayer* o) {
                 o->finishRequest(sequence, generation, 0);
                 if (then && generation == o->m_generation)
@@ -370,10 +543,7 @@ std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Reques
             });
         };
     }
-    default:
-        break;
-    }
-    return done(0);
+    return {};
 }
 
 EnginePlayer::Layout EnginePlayer::readLayout(PlayerHandle h)
@@ -408,7 +578,10 @@ void EnginePlayer::send(Request r)
     r.handle = m_handle;
     r.generation = m_generation;
     r.sequence = ++m_sequence;
+    const Request::Rule& rule = r.rule();
     const Request::Kind kind = r.kind;
+    const uint64_t target = r.time;
+    const bool outdates = r.outdatesPictures();
     int dropped = 0;
     bool start = false;
     {
@@ -419,24 +592,41 @@ void EnginePlayer::send(Request r)
             dropped += int(q.end() - end);
             q.erase(end, q.end());
         };
-        if (kind == Request::Show
-            && std::any_of(q.begin(), q.end(), [](const Request& w) { return w.draws(); }))
+        if (rule.redraw && std::any_of(q.begin(), q.end(), [](const Request& w) { return w.rule().draws; }))
             dropped = 1; // this one: a picture is made anyway
         else {
-            if (kind == Request::Open || kind == Request::Close || kind == Request::Release)
-                drop([](const Request& w) { return w.ofTheFile(); });
-            else if (kind == Request::Seek)
-                drop([](const Request& w) { return w.kind == Request::Seek || w.kind == Request::Show; });
-            else if (kind == Request::Audio)
-                drop([](const Request& w) { return w.kind == Request::Audio; });
+            if (rule.endsTheFile)
+                drop([](const Request& w) { return w.rule().ofTheFile; });
+            if (rule.draws)
+                drop([](const Request& w) { return w.rule().redraw; });
+            if (rule.newestWins)
+                drop([kind](const Request& w) { return w.kind == kind; });
             q.push_back(std::move(r));
+            m_shared->queueChanged();
             start = !std::exchange(m_shared->running, true);
         }
     }
-    // Release answers no one; the others answer once each, unless dropped.
-    m_busy += (kind == Request::Release ? 0 : 1) - dropped;
+    // Those that answer answer once each, unless dropped.
+    m_busy += (rule.answer == Request::Answer::None ? 0 : 1) - dropped;
+    if (rule.moves != Request::Moves::No) {
+        m_timeSequence = m_sequence;
+        m_timeMoving = true;
+        // A step's landing is known when it is done.
+        m_target = rule.moves == Request::Moves::ToTarget ? std::optional<uint64_t>(target) : std::nullopt;
+    }
+    // What the views were handed before shows a place the time has left.
+    if (outdates)
+        withdrawPictures();
     if (start)
         QThreadPool::globalInstance()->start([s = m_shared] { work(s); });
+}
+
+void EnginePlayer::withdrawPictures()
+{
+    std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
+    for (VideoImageWindow* v : {m_shared->view, m_shared->sourceView})
+        if (v)
+            v->videoView()->withdrawPosted();
 }
 
 void EnginePlayer::newGeneration()
@@ -456,7 +646,7 @@ void EnginePlayer::finishRequest(quint64 sequence, quint64 generation, uint64_t 
     m_target.reset();
     m_lastTime = time;
     if (wasStep && generation == m_generation)
-        emit stepped(time);
+        emit stepped(time, m_stepDirection);
 }
 
 void EnginePlayer::finishOpen(quint64 generation, bool ok, const Facts& facts)
@@ -502,9 +692,11 @@ bool EnginePlayer::openHere(const QString& path, bool sized, unsigned width, uns
         // stream choice) is waited for, with the request under way.
         std::unique_lock<std::mutex> lock(m_shared->mutex);
         std::deque<Request>& q = m_shared->queue;
-        const auto end = std::remove_if(q.begin(), q.end(), [](const Request& w) { return w.ofTheFile(); });
+        const auto end =
+            std::remove_if(q.begin(), q.end(), [](const Request& w) { return w.rule().ofTheFile; });
         m_busy -= int(q.end() - end);
         q.erase(end, q.end());
+        m_shared->queueChanged();
         m_shared->freed.wait(lock, [this] { return !m_shared->engineHeld && !m_shared->running; });
         m_shared->engineHeld = true;
     }
@@ -553,9 +745,6 @@ void EnginePlayer::startOpen(const QString& path, bool sized, unsigned width, un
     r.width = width;
     r.height = height;
     send(std::move(r));
-    m_timeSequence = m_sequence;
-    m_timeMoving = true;
-    m_target = 0;
 }
 
 void EnginePlayer::close()
@@ -640,9 +829,6 @@ bool EnginePlayer::stop()
     Request r;
     r.kind = Request::Stop;
     send(std::move(r));
-    m_timeSequence = m_sequence;
-    m_timeMoving = true;
-    m_target = 0;
     return true;
 }
 
@@ -672,9 +858,6 @@ bool EnginePlayer::seek(uint64_t time)
     r.kind = Request::Seek;
     r.time = time;
     send(std::move(r));
-    m_timeSequence = m_sequence;
-    m_timeMoving = true;
-    m_target = time;
     return true;
 }
 
@@ -688,10 +871,8 @@ void EnginePlayer::frameStep(int direction)
     r.kind = Request::Step;
     r.value = direction;
     send(std::move(r));
-    m_timeSequence = m_sequence;
-    m_timeMoving = true;
-    m_target.reset();
     m_lastTime = from;
+    m_stepDirection = direction;
 }
 
 void EnginePlayer::poll()

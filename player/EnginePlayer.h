@@ -21,9 +21,10 @@ class VideoImageWindow;
 // the open, seek, frame step, redraw, stop, play and pause, the stream and
 // subtitle choice, close and release. The calling thread sends the request
 // and returns; the answers come back as signals on it. A newer seek replaces
-// one still waiting (and a redraw waiting with it), a redraw waits behind
-// any request that draws anyway, and an open, a close or a release drop
-// whatever waits. The questions never wait for the worker: the file's facts
+// one still waiting, a redraw waits behind no request that draws anyway, and
+// an open, a close or a release drop whatever of the file waits. The newest
+// seek's picture is the one shown: while a seek or a stop waits, no picture
+// made meanwhile is drawn (but a file's first). The questions never wait for the worker: the file's facts
 // are read as it opens, and playTime() answers the target of a seek or stop
 // still under way.
 //
@@ -63,12 +64,10 @@ public:
     bool open(const QString& path);
     bool open(const QString& path, unsigned width, unsigned height);
     // The same on the worker, with the first picture to the views set:
-    // opened() or error(Open) follow on this thread. Until then isOpening()
-    // and the facts answer as without a file; what is asked meanwhile runs
-    // after the open.
+    // opened() or error(Open) follow on this thread. Until then the facts
+    // answer as without a file; what is asked meanwhile runs after the open.
     void openInBackground(const QString& path);
     void openInBackground(const QString& path, unsigned width, unsigned height);
-    bool isOpening() const { return m_opening; }
     // Stops and lets the file go on the worker; no picture of it reaches a
     // view after this returns, and what waited is dropped.
     void close();
@@ -102,7 +101,7 @@ public:
     // Lands at or after time and shows that picture with its subtitles.
     bool seek(uint64_t time);
     // Pauses and shows the next (+1) or the previous (-1) picture;
-    // stepped() follows with its time.
+    // stepped() follows with its time and direction.
     void frameStep(int direction);
     // One look at the clock, for a window's tick: ended() once playback has
     // reached the end, else position() with the time shown. Nothing without
@@ -154,8 +153,9 @@ signals:
     void position(uint64_t time);
     void ended();
     void error(EnginePlayer::Operation operation);
-    // A frame step is done: the time of the picture it shows.
-    void stepped(uint64_t time);
+    // A frame step is done: the time of the picture it shows, and which
+    // way it went.
+    void stepped(uint64_t time, int direction);
 
 private:
     struct Shared;
@@ -181,6 +181,8 @@ private:
     static std::function<void()> run(const std::shared_ptr<Shared>& s, Request& r);
 
     void send(Request r);
+    // Pictures on their way to the views are not drawn.
+    void withdrawPictures();
     // A new file generation: what waits is dropped, no picture of the file
     // before reaches a view.
     void newGeneration();
@@ -204,6 +206,7 @@ private:
     quint64 m_timeSequence = 0;
     std::optional<uint64_t> m_target;
     bool m_timeMoving = false;
+    int m_stepDirection = 0;
     // The last answers known, for a question asked while the worker is busy.
     mutable uint64_t m_lastTime = 0;
     mutable Facts m_facts;

@@ -10,6 +10,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLTextureBlitter>
 #include <QScreen>
+#include <QThread>
 #include <QThreadPool>
 #include <QWindow>
 
@@ -70,25 +71,29 @@ void logFailure(QOpenGLFunctions* f, GLuint object, void (QOpenGLFunctions::*get
     qCDebug(lcPlayer) << step << "failed:" << log;
 }
 
-uchar* copyPlane(const uchar* src, size_t bytes)
+using Plane = std::unique_ptr<uchar[]>;
+
+Plane copyPlane(const uchar* src, size_t bytes)
 {
-    auto* copy = new uchar[bytes];
-    std::memcpy(copy, src, bytes);
+    Plane copy(new uchar[bytes]);
+    std::memcpy(copy.get(), src, bytes);
     return copy;
 }
+
+std::atomic<int> liveCopies{0};
 
 // A w x h plane of `bytes`-byte pixels, one of every k x k kept as the mean
 // of the 2 x 2 block at its corner (the last row or column repeated at the
 // edge): a 4K picture on a screen half its size costs the GUI thread a
 // quarter of the upload.
-uchar* reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k, int* outW, int* outH)
+Plane reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k, int* outW, int* outH)
 {
     const int rw = std::max(1, w / k), rh = std::max(1, h / k);
-    auto* out = new uchar[size_t(rw) * size_t(rh) * size_t(bytes)];
+    Plane out(new uchar[size_t(rw) * size_t(rh) * size_t(bytes)]);
     for (int y = 0; y < rh; ++y) {
         const uchar* row0 = src + ptrdiff_t(y) * k * stride;
         const uchar* row1 = y * k + 1 < h ? row0 + stride : row0;
-        uchar* dst = out + ptrdiff_t(y) * rw * bytes;
+        uchar* dst = out.get() + ptrdiff_t(y) * rw * bytes;
         for (int x = 0; x < rw; ++x) {
             const int x0 = x * k * bytes;
             const int x1 = x * k + 1 < w ? x0 + bytes : x0;
@@ -103,6 +108,22 @@ uchar* reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k,
 }
 
 } // namespace
+
+// A copy on its way to the GUI thread. Packed pictures have one plane (none
+// for a hand-over without data, which empties the view), YUV ones three.
+struct QVideoShowWidget::Picture
+{
+    Picture() { liveCopies.fetch_add(1); }
+    ~Picture() { liveCopies.fetch_sub(1); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    bool yuv = false;
+    uint width = 0, height = 0;
+    uint strides[3] = {0, 0, 0};
+    Plane planes[3];
+    unsigned round = 0;
+};
 
 int powceil(int n)
 {
@@ -171,12 +192,7 @@ GLuint buildProgram(GLuint* vertexShader, GLuint* fragmentShader)
 QVideoShowWidget::QVideoShowWidget(QWidget* parent)
     : QOpenGLWidget(parent)
 {
-    // Frames posted from the engine's thread carry raw pointers.
-    qRegisterMetaType<unsigned char*>("unsigned char*");
-    qRegisterMetaType<unsigned char*>("uchar*");
     setMouseTracking(true);
-    connect(this, &QVideoShowWidget::updateImage, this, &QVideoShowWidget::OnUpdateImage);
-    connect(this, &QVideoShowWidget::updateYUVImage, this, &QVideoShowWidget::OnUpdateYUVImage);
 }
 
 QVideoShowWidget::~QVideoShowWidget()
@@ -310,22 +326,24 @@ void QVideoShowWidget::takeScreenSize()
 void QVideoShowWidget::showImage(uchar* data, uint width, uint height, uint stride, int reduce)
 {
     m_framesHanded.fetch_add(1);
-    uchar* copy = nullptr;
+    auto picture = std::make_unique<Picture>();
     if (data) {
         if (m_inFlight.load() >= kMaxInFlight)
             return;
         if (reduce > 1 && stride >= width * 4) {
             int w = 0, h = 0;
-            copy = reducePlane(data, int(stride), int(width), int(height), 4, reduce, &w, &h);
+            picture->planes[0] = reducePlane(data, int(stride), int(width), int(height), 4, reduce, &w, &h);
             width = uint(w);
             height = uint(h);
             stride = width * 4;
         } else {
-            copy = copyPlane(data, size_t(height) * stride);
+            picture->planes[0] = copyPlane(data, size_t(height) * stride);
         }
     }
-    m_inFlight.fetch_add(1);
-    emit updateImage(copy, width, height, stride);
+    picture->width = width;
+    picture->height = height;
+    picture->strides[0] = stride;
+    handOver(std::move(picture));
 }
 
 void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uint* strides, int reduce)
@@ -335,26 +353,66 @@ void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uin
         return;
     if (m_inFlight.load() >= kMaxInFlight)
         return;
+    auto picture = std::make_unique<Picture>();
+    picture->yuv = true;
     const int chromaW = int(width + 1) / 2, chromaH = int(height + 1) / 2;
     // Both chroma planes of a reduced picture must cover its own chroma.
     if (reduce > 1 && strides[0] >= width && strides[1] >= uint(chromaW) && strides[2] >= uint(chromaW)
         && int(width) / reduce >= 2 && int(height) / reduce >= 2) {
         int yw = 0, yh = 0, cw = 0, ch = 0;
-        uchar* y = reducePlane(planes[0], int(strides[0]), int(width), int(height), 1, reduce, &yw, &yh);
-        uchar* u = reducePlane(planes[1], int(strides[1]), chromaW, chromaH, 1, reduce, &cw, &ch);
-        uchar* v = reducePlane(planes[2], int(strides[2]), chromaW, chromaH, 1, reduce, &cw, &ch);
+        picture->planes[0] =
+            reducePlane(planes[0], int(strides[0]), int(width), int(height), 1, reduce, &yw, &yh);
+        picture->planes[1] = reducePlane(planes[1], int(strides[1]), chromaW, chromaH, 1, reduce, &cw, &ch);
+        picture->planes[2] = reducePlane(planes[2], int(strides[2]), chromaW, chromaH, 1, reduce, &cw, &ch);
         // The picture shown is no larger than its reduced chroma covers.
-        const int w = std::min(yw, 2 * cw), h = std::min(yh, 2 * ch);
-        m_inFlight.fetch_add(1);
-        emit updateYUVImage(y, u, v, uint(w), uint(h), uint(yw), uint(cw), uint(cw));
+        picture->width = uint(std::min(yw, 2 * cw));
+        picture->height = uint(std::min(yh, 2 * ch));
+        picture->strides[0] = uint(yw);
+        picture->strides[1] = picture->strides[2] = uint(cw);
+    } else {
+        const size_t chromaRows = (size_t(height) + 1) / 2;
+        picture->planes[0] = copyPlane(planes[0], size_t(height) * strides[0]);
+        picture->planes[1] = copyPlane(planes[1], chromaRows * strides[1]);
+        picture->planes[2] = copyPlane(planes[2], chromaRows * strides[2]);
+        picture->width = width;
+        picture->height = height;
+        std::copy(strides, strides + 3, picture->strides);
+    }
+    handOver(std::move(picture));
+}
+
+void QVideoShowWidget::handOver(std::unique_ptr<Picture> picture)
+{
+    if (QThread::currentThread() == thread()) {
+        take(*picture);
         return;
     }
-    const size_t chromaRows = (size_t(height) + 1) / 2;
-    uchar* y = copyPlane(planes[0], size_t(height) * strides[0]);
-    uchar* u = copyPlane(planes[1], chromaRows * strides[1]);
-    uchar* v = copyPlane(planes[2], chromaRows * strides[2]);
+    picture->round = m_postRound.load();
     m_inFlight.fetch_add(1);
-    emit updateYUVImage(y, u, v, width, height, strides[0], strides[1], strides[2]);
+    // The post owns the copy: Qt drops the posts of a view that goes, and
+    // the copy goes with them.
+    std::shared_ptr<const Picture> posted(std::move(picture));
+    QMetaObject::invokeMethod(
+        this,
+        [this, posted] {
+            m_inFlight.fetch_sub(1);
+            if (posted->round == m_postRound.load())
+                take(*posted);
+        },
+        Qt::QueuedConnection);
+}
+
+void QVideoShowWidget::withdrawPosted() { m_postRound.fetch_add(1); }
+
+int QVideoShowWidget::copiesAlive() { return liveCopies.load(); }
+
+void QVideoShowWidget::take(const Picture& picture)
+{
+    ++m_framesTaken;
+    if (picture.yuv)
+        takeYuv(picture);
+    else
+        takePacked(picture);
 }
 
 void QVideoShowWidget::initializeGL()
@@ -419,19 +477,18 @@ void QVideoShowWidget::uploadPlane(GLuint tex, const uchar* data, int stride, in
     }
 }
 
-void QVideoShowWidget::OnUpdateImage(unsigned char* data, uint width, uint height, uint stride)
+void QVideoShowWidget::takePacked(const Picture& picture)
 {
-    m_inFlight.fetch_sub(1);
+    const uchar* data = picture.planes[0].get();
+    const uint width = picture.width, height = picture.height, stride = picture.strides[0];
     if (!data) {
         m_frameWidth = m_frameHeight = 0;
         m_texWidth = m_texHeight = 0;
         update();
         return;
     }
-    if (!beginUpload()) {
-        delete[] data;
+    if (!beginUpload())
         return;
-    }
     if (!m_texPacked) {
         glEnable(GL_TEXTURE_2D);
         glGenTextures(1, &m_texPacked);
@@ -446,7 +503,6 @@ void QVideoShowWidget::OnUpdateImage(unsigned char* data, uint width, uint heigh
         allocTexture(m_texPacked, m_texWidth, m_texHeight, GL_RGBA, GL_BGRA);
     }
     uploadPlane(m_texPacked, data, int(stride), int(width), int(height), 4, GL_BGRA, m_texWidth, m_texHeight);
-    delete[] data;
     if (m_frameUndrawn)
         qCDebug(lcPlayer) << "frame replaced before it was drawn";
     ++m_framesUploaded;
@@ -454,27 +510,21 @@ void QVideoShowWidget::OnUpdateImage(unsigned char* data, uint width, uint heigh
     update();
 }
 
-void QVideoShowWidget::OnUpdateYUVImage(unsigned char* imageDataY, unsigned char* imageDataU,
-                                        unsigned char* imageDataV, uint width, uint height, uint strideY,
-                                        uint strideU, uint strideV)
+void QVideoShowWidget::takeYuv(const Picture& picture)
 {
-    m_inFlight.fetch_sub(1);
-    auto freeAll = [&] {
-        delete[] imageDataY;
-        delete[] imageDataU;
-        delete[] imageDataV;
-    };
-    if (!imageDataY || !imageDataU || !imageDataV || !beginUpload()) {
-        freeAll();
+    const uchar* imageDataY = picture.planes[0].get();
+    const uchar* imageDataU = picture.planes[1].get();
+    const uchar* imageDataV = picture.planes[2].get();
+    const uint width = picture.width, height = picture.height;
+    const uint strideY = picture.strides[0], strideU = picture.strides[1], strideV = picture.strides[2];
+    if (!imageDataY || !imageDataU || !imageDataV || !beginUpload())
         return;
-    }
     if (!m_program) {
         glEnable(GL_TEXTURE_2D);
         m_program = buildProgram(&m_vertexShader, &m_fragmentShader);
         if (!m_program) {
             // Tried again with the next frame. The frame size stays unrecorded
             // so that the build that succeeds allocates its textures.
-            freeAll();
             return;
         }
         glUseProgram(m_program);
@@ -507,7 +557,6 @@ void QVideoShowWidget::OnUpdateYUVImage(unsigned char* imageDataY, unsigned char
                 m_texHeight / 2);
     uploadPlane(m_texV, imageDataV, int(strideV), chromaW, chromaH, 1, GL_LUMINANCE, m_texWidth / 2,
                 m_texHeight / 2);
-    freeAll();
     ++m_framesUploaded;
     m_frameUndrawn = true;
     update();

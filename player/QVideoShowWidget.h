@@ -4,10 +4,12 @@
 #include <QOpenGLWidget>
 
 #include <atomic>
+#include <memory>
 
 // The picture inside a video surface. Frames arrive from any thread through
 // showImage / showYUVImage, which copy them and post the copies to the GUI
-// thread; there they are uploaded into textures that live as long as the
+// thread (each post owns its copy, so one dropped with a view that goes
+// first frees it); there they are uploaded into textures that live as long as the
 // view and drawn over the whole widget. Packed BGRA frames use one texture;
 // planar YUV 4:2:0 frames use three single-channel textures and a shader.
 // The fixed-pipeline quad and the GLSL 1.10 shaders need a compatibility
@@ -51,6 +53,12 @@ public:
     // to do in one go. Only on X.
     void prepareSurface();
 
+    // Copies posted and not yet taken are not drawn: a seek made them out
+    // of date. GUI thread.
+    void withdrawPosted();
+    // Copies made and not freed yet, in every view: a test's count.
+    static int copiesAlive();
+
     // Whether frames should be handed over now; safe to ask from any thread.
     bool acceptsFrames() const { return m_shown.load(std::memory_order_relaxed); }
 
@@ -61,20 +69,12 @@ public:
     uint frameWidth() const { return m_frameWidth; }
     bool hasYuvProgram() const { return m_program != 0; }
 
-    // Frames handed over, uploaded, and shown by a repaint at least once.
+    // Frames handed over, taken on the GUI thread (not withdrawn), uploaded,
+    // and shown by a repaint at least once.
     int framesHanded() const { return m_framesHanded.load(); }
+    int framesTaken() const { return m_framesTaken; }
     int framesUploaded() const { return m_framesUploaded; }
     int framesDrawn() const { return m_framesDrawn; }
-
-signals:
-    void updateImage(unsigned char* data, uint width, uint height, uint stride);
-    void updateYUVImage(unsigned char* imageDataY, unsigned char* imageDataU, unsigned char* imageDataV,
-                        uint width, uint height, uint strideY, uint strideU, uint strideV);
-
-public slots:
-    void OnUpdateImage(unsigned char* data, uint width, uint height, uint stride);
-    void OnUpdateYUVImage(unsigned char* imageDataY, unsigned char* imageDataU, unsigned char* imageDataV,
-                          uint width, uint height, uint strideY, uint strideU, uint strideV);
 
 protected:
     void initializeGL() override;
@@ -83,6 +83,12 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    struct Picture;
+    // Takes a copy here on the GUI thread, else posts it there.
+    void handOver(std::unique_ptr<Picture> picture);
+    void take(const Picture& picture);
+    void takePacked(const Picture& picture);
+    void takeYuv(const Picture& picture);
     void takeScreenSize();
     void takeViewSize();
     bool beginUpload();
@@ -108,7 +114,10 @@ private:
     // Copies posted but not yet uploaded: a GUI thread that falls behind
     // must not collect an unbounded queue of full-size frames.
     std::atomic<int> m_inFlight{0};
+    // Raised by withdrawPosted(): a copy posted before is not taken.
+    std::atomic<unsigned> m_postRound{0};
     std::atomic<int> m_framesHanded{0};
+    int m_framesTaken = 0;
     int m_framesUploaded = 0;
     int m_framesDrawn = 0;
     bool m_frameUndrawn = false;

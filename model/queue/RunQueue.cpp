@@ -1,5 +1,6 @@
 #include "queue/RunQueue.h"
 
+#include "LogCategories.h"
 #include "QIAppUtil.h"
 #include "history/HistoryFile.h"
 #include "queue/FreeMemory.h"
@@ -508,6 +509,13 @@ void RunQueue::takeProgress(RunTask& task, const ConvertJob::Poll& poll)
 
 void RunQueue::describeProgress(RunState& state)
 {
+    {
+        // The estimate of the time left, as the row's diagnostics have it.
+        const float p = state.percent;
+        const double elapsed = state.ticks * 0.5;
+        const float left = p > 0.0f ? float((100.0 / double(p)) * elapsed - elapsed) : 0.0f;
+        qCDebug(lcConvert) << "retiantime = " << left << "   " << state.ticks;
+    }
     if (!state.lengthKnown) {
         state.progressText = getTime(state.doneUs);
         state.timeLeftText = rowText("Remainning:--:--:--");

@@ -1,9 +1,11 @@
 // The preview windows' player on the recording engine: it owns its handle,
 // frees it once, never passes it on after that, and turns the engine's
 // answers into signals. Its one worker does what is asked in order, the
-// latest seek winning; the calls return at once and the questions wait for
-// nothing; nothing of a file stays behind a close.
+// latest seek winning, its picture the one drawn; the calls return at once
+// and the questions wait for nothing; nothing of a file stays behind a close.
 #include "EnginePlayer.h"
+#include "QVideoShowWidget.h"
+#include "VideoImageWindow.h"
 
 #include <orvalta_fake_control.h>
 
@@ -58,7 +60,9 @@ void TestEnginePlayer::steps_data()
     // On the worker: hold/free make the engine's opens wait (a slow file),
     // reached waits for one to wait; stall/unstall keep the pool from
     // starting anything, as on a busy machine; settle waits for the worker
-    // and takes its answers.
+    // and takes its answers, worked waits for it alone (its answers and
+    // pictures are still on their way). view shows a video surface for the
+    // pictures; pictures tells how many it took since the last mark.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("calls"); // the engine's, after the last mark
     QTest::addColumn<QStringList>("events"); // the signals, after the last mark
@@ -143,7 +147,7 @@ void TestEnginePlayer::steps_data()
         << QStringList{"create", "open /media/clip.mp4", "seek 1000000", "settle", "mark", "step 1", "settle"}
         << (QStringList{"Player_GetPlayTime(P1)", "Player_FrameStep(P1, 1)", "Player_GetPlayTime(P1)"}
             + layout("P1"))
-        << QStringList{"stepped 1040000"};
+        << QStringList{"stepped 1040000 1"};
     QTest::newRow("a close drops what waits; the worker closes")
         << QStringList{"create",       "open /media/clip.mp4",
                        "mark",         "stall",
@@ -157,6 +161,26 @@ void TestEnginePlayer::steps_data()
                        "audio 1", "subtitle 0",           "audio 2", "unstall",
                        "settle"}
         << QStringList{"Player_SetSubtlIndex(P1, 0)", "Player_SetAudioIndex(P1, 2)"} << QStringList{};
+    // The picture and the time shown never disagree for longer than one
+    // seek: a picture made while a newer seek waits is not drawn.
+    const QStringList landed = QStringList{"Player_GetPlayTime(P1)"} + layout("P1");
+    QTest::newRow("seek, seek while the first runs: only the last one drawn")
+        << QStringList{"create", "open /media/clip.mp4", "view",   "settle",   "mark", "seek 1000000",
+                       "worked", "seek 2000000",         "settle", "pictures", "time"}
+        << (QStringList{"Player_Seek(P1, 1000000)"} + landed + QStringList{"Player_Seek(P1, 2000000)"}
+            + landed + QStringList{"Player_GetPlayTime(P1)"})
+        << QStringList{"pictures 1", "time 2000000"};
+    QTest::newRow("seek, step, seek: only the last one drawn")
+        << QStringList{"create",       "open /media/clip.mp4",
+                       "view",         "settle",
+                       "mark",         "stall",
+                       "seek 1000000", "step 1",
+                       "seek 3000000", "unstall",
+                       "settle",       "pictures",
+                       "time"}
+        << (QStringList{"Player_FrameStep(P1, 1)"} + landed + QStringList{"Player_Seek(P1, 3000000)"} + landed
+            + QStringList{"Player_GetPlayTime(P1)"})
+        << QStringList{"pictures 1", "time 3000000"};
 
     // The open on the worker.
     QTest::newRow("on the worker: the file, its first picture, its facts, the answer")
@@ -209,14 +233,19 @@ void TestEnginePlayer::steps()
     QFETCH(QStringList, calls);
     QFETCH(QStringList, events);
 
+    // Made before the player, so that it goes after it.
+    std::unique_ptr<VideoImageWindow> surface;
+    int picturesBefore = 0;
+    auto pictures = [&] { return surface ? surface->videoView()->framesTaken() : 0; };
     auto player = std::make_unique<EnginePlayer>();
     // stall/unstall: the pool runs nothing new, as on a busy machine.
     QSemaphore stalled;
     QStringList seen;
     connect(player.get(), &EnginePlayer::opened, [&] { seen << "opened"; });
     connect(player.get(), &EnginePlayer::ended, [&] { seen << "ended"; });
-    connect(player.get(), &EnginePlayer::stepped,
-            [&](uint64_t time) { seen << QStringLiteral("stepped %1").arg(time); });
+    connect(player.get(), &EnginePlayer::stepped, [&](uint64_t time, int direction) {
+        seen << QStringLiteral("stepped %1 %2").arg(time).arg(direction);
+    });
     connect(player.get(), &EnginePlayer::position,
             [&](uint64_t time) { seen << QStringLiteral("position %1").arg(time); });
     connect(player.get(), &EnginePlayer::error, [&](EnginePlayer::Operation operation) {
@@ -273,7 +302,18 @@ void TestEnginePlayer::steps()
         else if (verb == "settle") {
             QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
             QCoreApplication::processEvents();
-        } else if (verb == "close")
+        } else if (verb == "worked")
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
+        else if (verb == "view") {
+            surface = std::make_unique<VideoImageWindow>();
+            surface->resize(320, 240);
+            // Shown, so that it takes pictures; drawn nowhere.
+            surface->setAttribute(Qt::WA_DontShowOnScreen);
+            surface->show();
+            player->setFrameView(surface.get());
+        } else if (verb == "pictures")
+            seen << QStringLiteral("pictures %1").arg(pictures() - picturesBefore);
+        else if (verb == "close")
             player->close();
         else if (verb == "stop")
             player->stop();
@@ -284,6 +324,7 @@ void TestEnginePlayer::steps()
         else if (verb == "mark") {
             orvfake::clearCalls();
             seen.clear();
+            picturesBefore = pictures();
         } else
             QFAIL(qPrintable("unknown step " + step));
     }
@@ -291,5 +332,5 @@ void TestEnginePlayer::steps()
     QCOMPARE(seen, events);
 }
 
-QTEST_GUILESS_MAIN(TestEnginePlayer)
+QTEST_MAIN(TestEnginePlayer)
 #include "tst_engineplayer.moc"

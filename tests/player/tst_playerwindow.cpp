@@ -42,6 +42,16 @@ bool logged(const std::string& line)
 
 std::vector<std::string> playerCalls() { return orvfake::calls("Player_"); }
 
+// A move of the mouse to a widget, sent to it: a move of the server's
+// pointer brings no event when the pointer is already there, or when a
+// window manager is still placing the window.
+void moveMouse(QWidget* w, QPoint local)
+{
+    const QPoint global = w->mapToGlobal(local);
+    QMouseEvent event(QEvent::MouseMove, local, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
 } // namespace
 
 class TestPlayerWindow : public QObject
@@ -103,6 +113,9 @@ void TestPlayerWindow::initTestCase()
 
 void TestPlayerWindow::init()
 {
+    // What the test before left on the worker is done before this one
+    // looks at the calls.
+    settle();
     orvfake::clearResult("Player_Open");
     orvfake::clearResult("Player_Play");
     orvfake::clearCalls();
@@ -116,18 +129,20 @@ void TestPlayerWindow::previewStartsPlaybackAndTimeLabel()
     QCOMPARE(m_window->playState(), 1);
     QCOMPARE(m_window->windowTitle(), QString("a.mp4"));
     QCOMPARE(m_window->currentFile(), QString("/media/a.mp4"));
-    const std::vector<std::string> expected = {
-        "Player_EnableVideoCropBorder(P1, 0)",
-        "Player_SetVideoFrameHandle(P1, fn, ptr)",
-        "Player_Open(P1, \"/media/a.mp4\")",
-        "Player_SetAudioVolume(P1, 50)",
-        "Player_Play(P1)",
-    };
-    auto calls = playerCalls();
-    auto at = calls.begin();
-    for (const std::string& line : expected) {
-        at = std::find(at, calls.end(), line);
-        QVERIFY2(at != calls.end(), line.c_str());
+    const auto calls = playerCalls();
+    const auto open = std::find(calls.begin(), calls.end(), "Player_Open(P1, \"/media/a.mp4\")");
+    QVERIFY(open != calls.end());
+    QVERIFY(std::find(calls.begin(), open, "Player_EnableVideoCropBorder(P1, 0)") != open);
+    // The picture's handler is registered before the file opens: here or on
+    // the worker, whichever is free first, or by a preview before (a close
+    // keeps it), so its place among the calls is not fixed.
+    const auto handler = std::find(calls.begin(), calls.end(), "Player_SetVideoFrameHandle(P1, fn, ptr)");
+    QVERIFY(handler < open || handler == calls.end());
+    QVERIFY(orvfake::player("P1")->frameHandler);
+    auto at = open;
+    for (const char* after : {"Player_SetAudioVolume(P1, 50)", "Player_Play(P1)"}) {
+        at = std::find(at, calls.end(), after);
+        QVERIFY2(at != calls.end(), after);
     }
     QVERIFY(m_window->timeTimer()->isActive());
     QCOMPARE(m_window->timeTimer()->interval(), 100);
@@ -212,12 +227,15 @@ void TestPlayerWindow::statesAndTimers()
     };
     for (const Step& step : steps) {
         step.act();
-        settle();
-        QVERIFY2(m_window->playState() == step.state, step.name);
+        // The timers as the step left them: the redraw's is a single shot of
+        // 50 ms, which a busy machine may see fire in the settling below.
         QVERIFY2(m_window->timeTimer()->isActive() == step.timeTimer, step.name);
         QVERIFY2(m_window->screenTimer()->isActive() == step.screenTimer, step.name);
         if (step.screenTimer)
             QVERIFY2(m_window->screenTimer()->interval() == 50, step.name);
+        settle();
+        QVERIFY2(m_window->playState() == step.state, step.name);
+        QVERIFY2(m_window->timeTimer()->isActive() == step.timeTimer, step.name);
         // Once playback ends the picture goes and the bar is reset.
         QVERIFY2(m_window->m_videoWidget->isHidden() != step.pictureShown, step.name);
         QVERIFY2(m_bar->m_btnFullScreen->isEnabled() == step.pictureShown, step.name);
@@ -407,8 +425,8 @@ void TestPlayerWindow::fullScreenFollowsWindow()
     QVERIFY(!m_bar->m_btnNormalScreen->isHidden());
 
     // A mouse move over the picture brings the bar back.
-    QTest::mouseMove(surface, surface->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_bar->isHidden(), testwait::kHangMs);
+    moveMouse(surface, surface->rect().center());
+    QVERIFY(!m_bar->isHidden());
 
     QTest::keyClick(m_window, Qt::Key_Escape);
     QVERIFY(!m_window->isFullScreen());

@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <thread>
+#include <vector>
+
 class TestVideoSurface : public QObject
 {
     Q_OBJECT
@@ -22,6 +25,7 @@ private slots:
     void escapeLeavesFullScreenOnly();
     void controlsHideAfterIdleInFullScreen();
     void hiddenPictureDropsFrames();
+    void picturesOnTheirWayGoWithTheView();
 };
 
 namespace {
@@ -150,6 +154,31 @@ void TestVideoSurface::hiddenPictureDropsFrames()
     QCOMPARE(window.videoView()->framesHanded(), 0);
     QCOMPARE(orvfake::player("P1")->processedFrames, 1);
     Player_Release(player);
+}
+
+// Copies posted from the engine's thread to a view that goes before the GUI
+// thread takes them are freed with their posts.
+void TestVideoSurface::picturesOnTheirWayGoWithTheView()
+{
+    const int before = QVideoShowWidget::copiesAlive();
+    auto* view = new QVideoShowWidget;
+    std::thread engineThread([view] {
+        const uint w = 64, h = 36;
+        std::vector<uchar> packed(size_t(w) * 4 * h, 0x80);
+        std::vector<uchar> y(size_t(w) * h, 0x80), u(size_t(w / 2) * h / 2, 0x80), v(u);
+        uchar* planes[3] = {y.data(), u.data(), v.data()};
+        uint strides[3] = {w, w / 2, w / 2};
+        for (int i = 0; i < 2; ++i) {
+            view->showImage(packed.data(), w, h, w * 4);
+            view->showYUVImage(planes, w, h, strides);
+        }
+    });
+    engineThread.join();
+    QCOMPARE(view->framesHanded(), 4);
+    QCOMPARE(QVideoShowWidget::copiesAlive(), before + 4);
+    delete view;
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(QVideoShowWidget::copiesAlive(), before);
 }
 
 QTEST_MAIN(TestVideoSurface)
