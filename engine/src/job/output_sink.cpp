@@ -132,6 +132,9 @@ int OutputSink::openAudioEncoder()
 
 int OutputSink::open(const Flight& flight)
 {
+    // An open that failed part way (a name taken meanwhile, a refused
+    // header) leaves its encoders; a merge opens again for its next item.
+    release();
     m_pkt = av_packet_alloc();
     if (!m_pkt)
         return ORV_E_INTERNAL;
