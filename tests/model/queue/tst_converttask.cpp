@@ -9,6 +9,8 @@
 #include "queue/ConvertJob.h"
 #include "queue/ConvertTask.h"
 
+#include "TestFormats.h"
+
 #include <orvalta_fake_control.h>
 
 #include <QtTest>
@@ -36,26 +38,6 @@ SourceFacts facts1080(const QString& path = QStringLiteral("/media/clip.mov"))
     facts.audioCount = 1;
     facts.subtitleCount = 2;
     return facts;
-}
-
-TaskFormat mp4Format(const QString& resolution)
-{
-    TaskFormat format;
-    format.itemName = QStringLiteral("MP4 Video");
-    format.profile = QStringLiteral("mp4.xml");
-    format.read = true;
-    format.values.isVideo = true;
-    format.values.V_Encoder = QStringLiteral("H264");
-    format.values.V_Resolution = resolution;
-    format.values.V_FrameRate = QStringLiteral("25");
-    format.values.V_BitRate = QStringLiteral("1000");
-    format.values.A_Encoder = QStringLiteral("AAC");
-    format.values.A_Channel = QStringLiteral("Original");
-    format.values.A_SampleRate = QStringLiteral("Original");
-    format.values.A_BitRate = QStringLiteral("128");
-    format.values.V_Format = QStringLiteral("MP4");
-    format.values.V_Extend = QStringLiteral("mp4");
-    return format;
 }
 
 } // namespace

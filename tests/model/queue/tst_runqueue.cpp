@@ -10,6 +10,8 @@
 #include "queue/ConvertTask.h"
 #include "queue/RunQueue.h"
 
+#include "TestFormats.h"
+
 #include <orvalta_fake_control.h>
 
 #include "../../Waits.h"
@@ -24,26 +26,6 @@ namespace {
 
 using Stage = RunSchedule::Stage;
 using Change = RunTask::Change;
-
-TaskFormat mp4Format()
-{
-    TaskFormat format;
-    format.itemName = QStringLiteral("MP4 Video");
-    format.profile = QStringLiteral("mp4.xml");
-    format.read = true;
-    format.values.isVideo = true;
-    format.values.V_Encoder = QStringLiteral("H264");
-    format.values.V_Resolution = QStringLiteral("Original");
-    format.values.V_FrameRate = QStringLiteral("25");
-    format.values.V_BitRate = QStringLiteral("1000");
-    format.values.A_Encoder = QStringLiteral("AAC");
-    format.values.A_Channel = QStringLiteral("Original");
-    format.values.A_SampleRate = QStringLiteral("Original");
-    format.values.A_BitRate = QStringLiteral("128");
-    format.values.V_Format = QStringLiteral("MP4");
-    format.values.V_Extend = QStringLiteral("mp4");
-    return format;
-}
 
 // A queue with one task per source, each task's announcements recorded.
 class Run

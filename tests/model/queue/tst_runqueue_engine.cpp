@@ -9,6 +9,8 @@
 #include "queue/ConvertTask.h"
 #include "queue/RunQueue.h"
 
+#include "TestFormats.h"
+
 #include "../../MediaTools.h"
 #include "../../Waits.h"
 #include <QDeadlineTimer>
@@ -20,26 +22,6 @@
 #include <QtTest>
 
 namespace {
-
-TaskFormat mp4Format()
-{
-    TaskFormat format;
-    format.itemName = QStringLiteral("MP4 Video");
-    format.profile = QStringLiteral("mp4.xml");
-    format.read = true;
-    format.values.isVideo = true;
-    format.values.V_Encoder = QStringLiteral("H264");
-    format.values.V_Resolution = QStringLiteral("Original");
-    format.values.V_FrameRate = QStringLiteral("25");
-    format.values.V_BitRate = QStringLiteral("300");
-    format.values.A_Encoder = QStringLiteral("AAC");
-    format.values.A_Channel = QStringLiteral("Original");
-    format.values.A_SampleRate = QStringLiteral("Original");
-    format.values.A_BitRate = QStringLiteral("64");
-    format.values.V_Format = QStringLiteral("MP4");
-    format.values.V_Extend = QStringLiteral("mp4");
-    return format;
-}
 
 // A task of `source` at the end of the queue.
 RunQueue::TaskPointer taskFor(RunQueue& queue, const QString& source)
@@ -55,7 +37,8 @@ RunQueue::TaskPointer taskFor(RunQueue& queue, const QString& source)
     facts.program = 0;
     facts.audioCount = 1;
     task->record().applyFacts(facts);
-    task->record().applyFormat(mp4Format());
+    task->record().applyFormat(
+        mp4Format(QStringLiteral("Original"), QStringLiteral("300"), QStringLiteral("64")));
     queue.append(task);
     return task;
 }
