@@ -1,10 +1,12 @@
 #pragma once
 
-// The MP4 format the queue's tests give their tasks: H.264 and AAC at the
-// given size and rates.
+// What the queue's tests give their tasks: an MP4 format (H.264 and AAC at
+// the given size and rates) and the facts of a source with one sound track.
 
+#include "clips/SourceProbe.h"
 #include "formats/ProfileFile.h"
 
+#include <QFileInfo>
 #include <QString>
 
 inline TaskFormat mp4Format(const QString& resolution = QStringLiteral("Original"),
@@ -27,4 +29,18 @@ inline TaskFormat mp4Format(const QString& resolution = QStringLiteral("Original
     format.values.V_Format = QStringLiteral("MP4");
     format.values.V_Extend = QStringLiteral("mp4");
     return format;
+}
+
+inline SourceFacts sourceFacts(const QString& path, uint64_t durationUs, int width, int height)
+{
+    SourceFacts facts;
+    facts.path = path;
+    facts.name = QFileInfo(path).fileName();
+    facts.suffix = QFileInfo(path).suffix();
+    facts.duration = durationUs;
+    facts.width = width;
+    facts.height = height;
+    facts.program = 0;
+    facts.audioCount = 1;
+    return facts;
 }

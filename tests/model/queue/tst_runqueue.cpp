@@ -38,16 +38,7 @@ public:
         request.mergeFormat = mp4Format().values;
         for (const QString& source : sources) {
             auto task = std::make_shared<RunTask>();
-            SourceFacts facts;
-            facts.path = source;
-            facts.name = QFileInfo(source).fileName();
-            facts.suffix = QFileInfo(source).suffix();
-            facts.duration = 10000000;
-            facts.width = 320;
-            facts.height = 240;
-            facts.program = 0;
-            facts.audioCount = 1;
-            task->record().applyFacts(facts);
+            task->record().applyFacts(sourceFacts(source, 10000000, 320, 240));
             task->record().applyFormat(mp4Format());
             queue.adopt(*task);
             const int index = tasks.size();

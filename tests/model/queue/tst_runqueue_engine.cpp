@@ -27,16 +27,7 @@ namespace {
 RunQueue::TaskPointer taskFor(RunQueue& queue, const QString& source)
 {
     RunQueue::TaskPointer task = queue.create();
-    SourceFacts facts;
-    facts.path = source;
-    facts.name = QFileInfo(source).fileName();
-    facts.suffix = QFileInfo(source).suffix();
-    facts.duration = 1000000;
-    facts.width = 160;
-    facts.height = 120;
-    facts.program = 0;
-    facts.audioCount = 1;
-    task->record().applyFacts(facts);
+    task->record().applyFacts(sourceFacts(source, 1000000, 160, 120));
     task->record().applyFormat(
         mp4Format(QStringLiteral("Original"), QStringLiteral("300"), QStringLiteral("64")));
     queue.append(task);
