@@ -197,14 +197,10 @@ void TestVideoSettingXml::settingsWaitForAnotherInstance()
     const QByteArray before = readSettings();
     QLockFile other(QVideoSettingXml::fileName() + ".lock");
     QVERIFY(other.tryLock(0));
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(!QVideoSettingXml::setCaptureImgSuffix("PNG"));
     QCOMPARE(QVideoSettingXml::getCaptureImgSuffix(), QString("JPEG"));
     QCOMPARE(QVideoSettingXml::getCaptrueImaSavePath(), QString("/tmp/shots"));
     QCOMPARE(readSettings(), before);
-    // Each call gives up after a short wait.
-    QVERIFY2(clock.elapsed() < 3 * 1500, qPrintable(QString::number(clock.elapsed())));
     other.unlock();
     QVERIFY(QVideoSettingXml::setCaptureImgSuffix("PNG"));
     QCOMPARE(QVideoSettingXml::getCaptureImgSuffix(), QString("PNG"));

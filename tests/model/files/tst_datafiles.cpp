@@ -851,7 +851,7 @@ void TestDataFiles::notRegularFile()
     QElapsedTimer timer;
     timer.start();
     worker->start();
-    const bool returned = worker->wait(1000);
+    const bool returned = worker->wait(testwait::kHangMs);
     if (!returned && !folder) {
         // Lets the blocked reader go, so the test ends.
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);

@@ -141,7 +141,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         reader->start();
-        const bool returned = reader->wait(1000);
+        const bool returned = reader->wait(testwait::kHangMs);
         if (!returned) {
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0)
