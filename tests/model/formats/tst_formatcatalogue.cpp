@@ -134,8 +134,8 @@ private slots:
         else if (!content.isNull())
             writeAll(path, content);
 
-        // On a thread of its own, so that a reader blocking on the pipe
-        // fails the test instead of hanging it.
+        // On a thread of its own, so that a reader blocking on the pipe is
+        // let go and reported as such once the hang bound passes.
         Items items;
         QThread* reader = QThread::create([&] { items = FormatCatalogue::read(path, keepNewest); });
         QElapsedTimer timer;
