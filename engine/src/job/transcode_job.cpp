@@ -610,8 +610,13 @@ int TranscodeJob::outputStage(ItemRun& run)
             err = copy ? m_sink.writeVideo(copy.get()) : ORV_E_INTERNAL;
         }
     }
-    if (!err && run.hasAudio && shaper.written() < targetA)
+    if (!err && run.hasAudio && shaper.written() < targetA) {
+        // the silence goes to the pictures' end, past the cap the stated
+        // length set: pictures that went on past it (a clock that
+        // restarted) lifted it with no sound frame to tell the shaper
+        shaper.setCap(targetA);
         err = shaper.pushSilence(targetA - shaper.written());
+    }
     m_lastItemUs = std::max(slotToUs(m_sink.videoFrames() - startV, plan.fps),
                             av_rescale(shaper.written(), 1000000, plan.sampleRate));
     if (run.hasVideo) {

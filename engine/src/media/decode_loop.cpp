@@ -95,6 +95,22 @@ void DecodeLoop::countDrop(Stream& s, const AVPacket* pkt)
     s.droppedSamples += skip.end;
 }
 
+// An MP4 fragment stamped back (its tfdt at or before the time of the
+// fragment before it, a capture whose clock restarted) comes flagged to
+// be decoded and thrown away, as an edit list's lead-in does: its content
+// was lost without a trace. Its frames are kept, and the time line places
+// them where the clock around them says. An edit list's lead-in never
+// steps back, so it stays dropped.
+void DecodeLoop::keepSteppedBack(Stream& s, AVPacket* pkt)
+{
+    if (pkt->dts == AV_NOPTS_VALUE)
+        return;
+    if ((pkt->flags & AV_PKT_FLAG_DISCARD) && s.lastDts != AV_NOPTS_VALUE && pkt->dts <= s.lastDts)
+        pkt->flags &= ~AV_PKT_FLAG_DISCARD;
+    if (!(pkt->flags & AV_PKT_FLAG_DISCARD))
+        s.lastDts = s.lastDts == AV_NOPTS_VALUE ? pkt->dts : std::max(s.lastDts, pkt->dts);
+}
+
 void DecodeLoop::countStartDrop(int index)
 {
     Stream* s = find(index);
@@ -128,8 +144,10 @@ void DecodeLoop::discardOthers()
 bool DecodeLoop::seek(int64_t ts)
 {
     const bool ok = avformat_seek_file(m_fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
-    for (Stream& s : m_streams)
+    for (Stream& s : m_streams) {
         avcodec_flush_buffers(s.dec);
+        s.lastDts = AV_NOPTS_VALUE;
+    }
     return ok;
 }
 
@@ -165,6 +183,7 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
         Stream* s = find(m_pkt->stream_index);
         if (s && !s->finished) {
             countDrop(*s, m_pkt);
+            keepSteppedBack(*s, m_pkt);
             avcodec_send_packet(s->dec, m_pkt); // a bad packet is skipped
         }
         av_packet_unref(m_pkt);

@@ -67,10 +67,12 @@ private:
         bool finished = false;
         int64_t droppedSamples = 0;
         bool startCounted = false;
+        int64_t lastDts = AV_NOPTS_VALUE; // the latest packet kept, since the last seek
     };
     Stream* find(int index);
     bool receive(Stream& s, const FrameHandler& onFrame);
     void countDrop(Stream& s, const AVPacket* pkt);
+    void keepSteppedBack(Stream& s, AVPacket* pkt);
 
     AVFormatContext* m_fmt;
     std::vector<Stream> m_streams;
