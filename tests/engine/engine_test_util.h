@@ -11,11 +11,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace etest {
@@ -162,6 +166,89 @@ inline QString colourName(Rgb c)
         .arg(c.r, 2, 16, QChar('0'))
         .arg(c.g, 2, 16, QChar('0'))
         .arg(c.b, 2, 16, QChar('0'));
+}
+
+// ---- Fragmented MP4 written by the ffmpeg tool, its fragments restamped --
+
+namespace detail {
+
+inline quint64 readBe(const QByteArray& b, qint64 at, int bytes)
+{
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | uchar(b.at(int(at + i)));
+    return v;
+}
+
+inline void writeBe(QByteArray& b, qint64 at, int bytes, quint64 v)
+{
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
+        b[int(at + i)] = char(v & 0xff);
+}
+
+// Each box in [from, to), in file order, and the boxes inside the ones
+// that hold the tracks' and fragments' times: its offset, type and header
+// size.
+inline void eachBox(const QByteArray& b, qint64 from, qint64 to,
+                    const std::function<void(qint64, const QByteArray&, int)>& visit)
+{
+    static const QList<QByteArray> containers{"moov", "trak", "mdia", "moof", "traf"};
+    while (from + 8 <= to) {
+        qint64 size = qint64(readBe(b, from, 4));
+        int header = 8;
+        if (size == 1 && from + 16 <= to) {
+            size = qint64(readBe(b, from + 8, 8));
+            header = 16;
+        } else if (size == 0) {
+            size = to - from;
+        }
+        if (size < header || from + size > to)
+            return;
+        const QByteArray type = b.mid(int(from + 4), 4);
+        visit(from, type, header);
+        if (containers.contains(type))
+            eachBox(b, from + header, from + size, visit);
+        from += size;
+    }
+}
+
+} // namespace detail
+
+// Rewrites the decode times (tfdt) of a fragmented MP4's fragments: `stamp`
+// gets a fragment's number (from 0) and its time in seconds, and gives the
+// time it is to carry. Every track of the fragment is restamped alike.
+inline bool restampFragments(const QString& file, const std::function<double(int, double)>& stamp)
+{
+    QByteArray b = readAll(file);
+    QMap<quint64, quint64> scales; // track id -> time scale
+    quint64 track = 0;
+    int fragment = -1;
+    int stamped = 0;
+    // a full box's field past its version and flags and `skipped` bytes
+    // (twice as many in version 1, whose times take 8 bytes)
+    auto field = [&](qint64 box, int header, int skipped) {
+        const int wide = uchar(b.at(int(box + header))) == 1 ? 2 : 1;
+        return detail::readBe(b, box + header + 4 + wide * skipped, 4);
+    };
+    detail::eachBox(b, 0, b.size(), [&](qint64 box, const QByteArray& type, int header) {
+        if (type == "tkhd") {
+            track = field(box, header, 8); // after its creation and change times
+        } else if (type == "mdhd") {
+            scales[track] = field(box, header, 8);
+        } else if (type == "moof") {
+            ++fragment;
+        } else if (type == "tfhd") {
+            track = field(box, header, 0);
+        } else if (type == "tfdt" && scales.value(track)) {
+            const int bytes = uchar(b.at(int(box + header))) == 1 ? 8 : 4;
+            const double scale = double(scales.value(track));
+            const double seconds = double(detail::readBe(b, box + header + 4, bytes)) / scale;
+            const double wanted = std::max(0.0, stamp(fragment, seconds));
+            detail::writeBe(b, box + header + 4, bytes, quint64(std::llround(wanted * scale)));
+            ++stamped;
+        }
+    });
+    return stamped > 0 && writeAll(file, b);
 }
 
 } // namespace etest

@@ -305,13 +305,20 @@ constexpr quint64 k2p62 = quint64(1) << 62;
 constexpr quint64 k24h = 24 * 3600 * 1000;
 
 // The spans of a file longer than half a second whose picture stands still
-// or whose sound is silent, as ffmpeg's detectors find them.
-QStringList stillSpans(const QString& file)
+// or whose sound is silent, as ffmpeg's detectors find them; a merge item
+// without sound is silence, one without pictures black, so either may be
+// left out.
+QStringList stillSpans(const QString& file, bool pictures = true, bool sound = true)
 {
+    QStringList args{"-nostdin", "-v", "info", "-i", file};
+    if (pictures)
+        args << "-vf"
+             << "freezedetect=n=0.001:d=0.5";
+    if (sound)
+        args << "-af"
+             << "silencedetect=n=-50dB:d=0.5";
     QProcess p;
-    p.start("ffmpeg",
-            {"-nostdin", "-v", "info", "-i", file, "-vf", "freezedetect=n=0.001:d=0.5", "-af",
-             "silencedetect=n=-50dB:d=0.5", "-f", "null", "-"});
+    p.start("ffmpeg", args + QStringList{"-f", "null", "-"});
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return {"ffmpeg failed"};
     QStringList spans;
@@ -319,6 +326,16 @@ QStringList stillSpans(const QString& file)
         if (line.contains("freeze_start") || line.contains("silence_start"))
             spans << line.trimmed();
     return spans;
+}
+
+// The seconds of sound the ffmpeg tool decodes of a file.
+double soundSeconds(const QString& file)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-nostdin", "-v", "error", "-i", file, "-vn", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput().size() / 2 / 8000.0;
 }
 
 } // namespace
@@ -379,6 +396,29 @@ void TestEngineLengths::initTestCase()
     QVERIFY(writeAll(path("leap24h.mkv"), liveWebm(avc, [](int k, int n, qint64 ms) {
                          return k < n / 2 ? quint64(ms) : quint64(ms) + k24h - (k == n / 2 + 2 ? 200 : 0);
                      })));
+
+    // fragmented MP4s (a fragment at each key picture, or each 0.5 s of
+    // sound) with fragments stamped back: the demuxer marks what steps back
+    // to be thrown away after decoding
+    const QString fragmented = " -movflags frag_keyframe+empty_moov+default_base_moof ";
+    QVERIFY(shell(QString("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=6 -c:v libx264 "
+                          "-preset veryfast -g 25")
+                  + fragmented + path("frag_pictures.mp4")));
+    QVERIFY(QFile::copy(path("frag_pictures.mp4"), path("frag_restart.mp4")));
+    QVERIFY(
+        shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=48000:d=6 -c:a aac -frag_duration 500000"
+              + fragmented + path("frag_sound.mp4")));
+    QVERIFY(shell(
+        av.arg(6).arg("-c:v libx264 -preset veryfast -g 25 -c:a aac" + fragmented + path("frag_both.mp4"))));
+    QVERIFY(QFile::copy(path("frag_both.mp4"), path("frag_back.mp4")));
+    // one fragment stamped 0
+    QVERIFY(restampFragments(path("frag_pictures.mp4"), [](int k, double s) { return k == 1 ? 0.0 : s; }));
+    QVERIFY(restampFragments(path("frag_sound.mp4"), [](int k, double s) { return k == 4 ? 0.0 : s; }));
+    QVERIFY(restampFragments(path("frag_both.mp4"), [](int k, double s) { return k == 3 ? 0.0 : s; }));
+    // a clock that restarts for the last two fragments
+    QVERIFY(restampFragments(path("frag_restart.mp4"), [](int k, double s) { return k >= 4 ? s - 4.0 : s; }));
+    // 0.2 s back: over what came before, no restart
+    QVERIFY(restampFragments(path("frag_back.mp4"), [](int k, double s) { return k == 3 ? s - 0.2 : s; }));
 
     // 14 s MP3s with the encoder's usual header (its delay and padding)
     // at rates an output of 44.1 kHz resamples, and one cut 0.5 s short
@@ -496,6 +536,13 @@ void TestEngineLengths::reportedIsWritten_data()
     QTest::newRow("mkv, one cluster set back to 0") << "backonce.mkv" << 4.0 << true;
     // 0.2 s placed over what came before: reported short, as what it wrote
     QTest::newRow("mkv, clusters leap by 24 h") << "leap24h.mkv" << 4.0 << false;
+    // an MP4 fragment stamped 0 goes where the fragments around it say
+    QTest::newRow("mp4 pictures, one fragment stamped 0") << "frag_pictures.mp4" << 6.0 << true;
+    QTest::newRow("mp4 sound, one fragment stamped 0") << "frag_sound.mp4" << 6.0 << true;
+    QTest::newRow("mp4 pictures and sound, one fragment stamped 0") << "frag_both.mp4" << 6.0 << true;
+    QTest::newRow("mp4, clock restarts for two fragments") << "frag_restart.mp4" << 6.0 << true;
+    // 0.2 s back lands over what came before: reported short
+    QTest::newRow("mp4, one fragment 0.2 s back") << "frag_back.mp4" << 6.0 << false;
 }
 
 // Broken time stamps: the length reported converted is the output's, in a
@@ -512,6 +559,11 @@ void TestEngineLengths::reportedIsWritten()
     auto pictures = [&](const QString& file) {
         return probe(file).stream("video").value("nb_read_packets").toString().toDouble() * frame;
     };
+    // what was written: the longer stream
+    auto written = [&](const QString& file) { return std::max(pictures(file), soundSeconds(file)); };
+    const Probe kinds = probe(path(src));
+    const bool hasPictures = kinds.count("video") > 0;
+    const bool hasSound = kinds.count("audio") > 0;
     auto text = [](const char* what, double seconds) {
         return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
     };
@@ -526,8 +578,8 @@ void TestEngineLengths::reportedIsWritten()
     const double reported = Converter_GetConvertedDuration(h) / 1e6;
     QCOMPARE(Converter_GetConvertedDuration(h) == Converter_GetDuration(h), whole);
     Converter_Release(h);
-    QVERIFY2(qAbs(pictures(converted) - real) <= 0.12, text("pictures written", pictures(converted)));
-    QVERIFY2(qAbs(reported - pictures(converted)) <= frame, text("reported", reported));
+    QVERIFY2(qAbs(written(converted) - real) <= 0.12, text("written", written(converted)));
+    QVERIFY2(qAbs(reported - written(converted)) <= frame, text("reported", reported));
     QCOMPARE(stillSpans(converted), QStringList());
 
     // each merge item follows the one before by its reported length
@@ -552,8 +604,11 @@ void TestEngineLengths::reportedIsWritten()
     Merger_Release(m);
     Config_Release(c);
     QVERIFY2(qAbs(pictures(merged) - (real + 4.0)) <= 0.12, text("merged pictures", pictures(merged)));
+    QVERIFY2(qAbs(soundSeconds(merged) - pictures(merged)) <= frame,
+             text("merged sound", soundSeconds(merged)));
     QVERIFY2(qAbs(sum - pictures(merged)) <= frame, text("reported lengths add up to", sum));
-    QCOMPARE(stillSpans(merged), QStringList());
+    // the item's black or silence is still by nature
+    QCOMPARE(stillSpans(merged, hasPictures, hasSound), QStringList());
 }
 
 // What the source's decoder drops of what its header counts (an MP3's
