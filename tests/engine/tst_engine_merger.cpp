@@ -21,6 +21,7 @@ private slots:
     void damagedItems_data();
     void damagedItems();
     void ratesAddUp();
+    void restartingClocksStayInStep();
     void closeMidItemGivesShorterFile();
     void releaseWithoutCloseDeletes();
     void refusals();
@@ -84,6 +85,28 @@ double pictureStart(const QString& path, Rgb colour)
     return -1;
 }
 
+// Rewrites the Timecode of a Matroska file's k-th cluster (from 0) to 0,
+// as a capture whose clock restarts writes it.
+bool clusterAtZero(const QString& file, int k)
+{
+    QByteArray bytes = readAll(file);
+    int at = -1;
+    for (int i = 0; i <= k; ++i)
+        if ((at = bytes.indexOf(QByteArray("\x1F\x43\xB6\x75", 4), at + 1)) < 0)
+            return false;
+    // the cluster's size, then its Timecode first: an ID of 0xE7 and a size
+    // of one byte
+    int size = 1;
+    while (size <= 8 && !(uchar(bytes.at(at + 4)) & (0x80 >> (size - 1))))
+        ++size;
+    const int timecode = at + 4 + size;
+    if (uchar(bytes.at(timecode)) != 0xE7 || !(uchar(bytes.at(timecode + 1)) & 0x80))
+        return false;
+    const int length = uchar(bytes.at(timecode + 1)) & 0x7f;
+    bytes.replace(timecode + 2, length, QByteArray(length, '\0'));
+    return writeAll(file, bytes);
+}
+
 } // namespace
 
 void TestEngineMerger::initTestCase()
@@ -110,6 +133,17 @@ void TestEngineMerger::initTestCase()
                  {"-c:v", "mpeg4", "-c:a", "mp2", "-bsf:a", "noise=drop=1"}));
     // a damaged Vorbis set-up header: its sound decoder does not open
     QVERIFY(item("vorbis.mkv", "yellow", 300, "160x120", 2, {"-c:v", "mpeg4", "-c:a", "libvorbis"}));
+    // pictures without sound whose clock restarts for the last 2 of their
+    // 6 fragments of 1 s, and sound without pictures whose sixth cluster of
+    // 9 is stamped 0
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=6", "-c:v", "libx264", "-preset",
+                    "veryfast", "-g", "25", "-movflags", "frag_keyframe+empty_moov+default_base_moof",
+                    m_dir.filePath("restart.mp4")}));
+    QVERIFY(restampFragments(m_dir.filePath("restart.mp4"),
+                             [](int k, double s) { return k >= 4 ? s - 4.0 : s; }));
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=48000:d=6", "-c:a", "libopus", "-cluster_time_limit",
+                    "700", "-write_crc32", "0", m_dir.filePath("restart.mka")}));
+    QVERIFY(clusterAtZero(m_dir.filePath("restart.mka"), 5));
     QByteArray vorbis = readAll(m_dir.filePath("vorbis.mkv"));
     const int setup = vorbis.indexOf(QByteArray("\x05vorbis", 7));
     QVERIFY(setup > 0);
@@ -341,6 +375,58 @@ void TestEngineMerger::ratesAddUp()
     QVERIFY2(qAbs(frames - 112.5) <= 1.0, qPrintable(QString("%1 frames at 25 fps").arg(frames)));
     QVERIFY2(qAbs(streamDuration(p.stream("audio")) - 4.5) <= 0.05,
              qPrintable(QString::number(streamDuration(p.stream("audio")))));
+}
+
+// Items whose clocks restart: pictures without sound that go on past
+// their stated 4 s, then sound without pictures. Each is whole, the silence
+// under the first and the black under the second last as long as the item,
+// and each item's sound and pictures start together where the items before
+// it end: the output is as long as the items' reported lengths added up.
+void TestEngineMerger::restartingClocksStayInStep()
+{
+    const QString dst = m_dir.filePath("restarting.mp4");
+    Config c = Config_Create();
+    QCOMPARE(Config_SetAudioSampleRate(c, 44100), 1);
+    MergerHandle m = Merger_Create(-1);
+    QCOMPARE(Merger_Open(m, u8(dst).constData(), "mp4", c), 1);
+    QCOMPARE(Merger_Start(m), 1);
+    // what the ffmpeg tool decodes of each: 150 pictures, 6 s of sound, 2 s
+    const QStringList items{"restart.mp4", "restart.mka", "after.mkv"};
+    const QVector<double> decoded{6.0, 6.0, 2.0};
+    QVector<double> starts{0.0};
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(Merger_AddTask(m, u8(m_dir.filePath(items[i])).constData(), 0, 0, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
+        const double reported = Merger_GetConvertedDuration(m) / 1e6;
+        QVERIFY2(qAbs(reported - decoded[i]) <= 0.04,
+                 qPrintable(QString("%1: %2 s").arg(items[i]).arg(reported)));
+        starts << starts.last() + reported;
+    }
+    QCOMPARE(Merger_Close(m), 1);
+    Merger_Release(m);
+    Config_Release(c);
+
+    const Probe p = probe(dst);
+    for (const QString& kind : {QString("video"), QString("audio")}) {
+        const double length = streamDuration(p.stream(kind));
+        QVERIFY2(qAbs(length - starts.last()) < 0.07,
+                 qPrintable(QString("%1 lasts %2 s of %3 s").arg(kind).arg(length).arg(starts.last())));
+    }
+    const QVector<qint16> sound = soundOf(dst);
+    // the second item: its tone and its black from the first item's end
+    const double black = pictureStart(dst, Rgb{0, 0, 0});
+    const double tone = toneStart(sound, 440, 4096);
+    qInfo() << "second item: black from" << black << "s, tone from" << tone << "s";
+    QVERIFY2(qAbs(black - starts[1]) < 0.041, qPrintable(QString::number(black)));
+    QVERIFY2(qAbs(tone - starts[1]) < 0.041, qPrintable(QString::number(tone)));
+    // the third item, after the second's restarting clock
+    const double red = pictureStart(dst, Rgb{255, 0, 0});
+    const double high = toneStart(sound, 1500, 4096);
+    qInfo() << "third item: pictures from" << red << "s, tone from" << high << "s";
+    QVERIFY2(qAbs(red - starts[2]) < 0.041, qPrintable(QString::number(red)));
+    QVERIFY2(qAbs(high - starts[2]) < 0.041, qPrintable(QString::number(high)));
 }
 
 void TestEngineMerger::closeMidItemGivesShorterFile()
