@@ -55,6 +55,16 @@ private:
         return nullptr;
     }
 
+    // The row of `file` in the queue made `width` wide, once the row has
+    // taken that width; none when it has not.
+    VideoConvertBar* rowAtWidth(const QString& file, int width) const
+    {
+        m_queue->resize(width, 600);
+        VideoConvertBar* bar = row(file);
+        const auto fits = [this, bar] { return bar->width() == m_queue->viewport()->width(); };
+        return bar && QTest::qWaitFor(fits, testwait::kHangMs) ? bar : nullptr;
+    }
+
     // The label shows its text without clipping it at either end.
     static bool showsWhole(const QLabel* label)
     {
@@ -293,10 +303,8 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(bool, whole);
         QFETCH(int, width);
-        m_queue->resize(width, 600);
-        VideoConvertBar* bar = row(file);
+        VideoConvertBar* bar = rowAtWidth(file, width);
         QVERIFY(bar);
-        QTRY_COMPARE_WITH_TIMEOUT(bar->width(), m_queue->viewport()->width(), testwait::kHangMs);
         bar->repaint();
 
         QVERIFY(bar->m_failReason->isVisible());
@@ -346,10 +354,9 @@ private slots:
     void restingRowTakesNoPaints()
     {
         QFETCH(QString, file);
-        m_queue->resize(1580, 600);
-        VideoConvertBar* bar = row(file);
+        // A maximized window.
+        VideoConvertBar* bar = rowAtWidth(file, 1580);
         QVERIFY(bar);
-        QTRY_COMPARE_WITH_TIMEOUT(bar->width(), m_queue->viewport()->width(), testwait::kHangMs);
         m_queue->ensureWidgetVisible(bar);
         QVERIFY(bar->m_failReason->isVisible());
         handleQueuedEvents();
@@ -377,10 +384,8 @@ private slots:
     void buttonsAnswer()
     {
         QFETCH(QString, file);
-        m_queue->resize(900, 600);
-        VideoConvertBar* bar = row(file);
+        VideoConvertBar* bar = rowAtWidth(file, 900);
         QVERIFY(bar);
-        QTRY_COMPARE_WITH_TIMEOUT(bar->width(), m_queue->viewport()->width(), testwait::kHangMs);
         bar->repaint();
         const struct
         {
