@@ -48,7 +48,13 @@ constexpr int kStatusRightOfClose = 32;
 constexpr int kStatusRight = 16;
 constexpr int kStatusTop = 16;
 constexpr int kReasonLines = 2;
+// A reason with no status line above it (a source that ended early) has the
+// column from near the top down to the buttons, as far in as the close
+// button, for as many lines as that holds: the longest of those texts needs
+// more than two.
+constexpr int kReasonAloneTop = 8;
 constexpr int kButtonsTop = 72;
+constexpr int kButtonsGap = 2;
 // The status line's size in the row's form, used while the run shows it.
 constexpr int kRunStatusWidth = 150;
 constexpr int kRunLineHeight = 16;
@@ -83,14 +89,28 @@ QString fittedText(const QString& text, const QFont& font, int width, int lines)
     return joined.endsWith(QChar(0x2026)) ? joined : text;
 }
 
+// The label's place and wrapping. Each is set only when it differs: a label
+// schedules a paint at every setter call, even one that changes nothing, and
+// the row's texts are placed again whenever the row changes.
+void placeLabel(QLabel* label, const QRect& rect, bool wrap)
+{
+    if (label->geometry() != rect)
+        label->setGeometry(rect);
+    if (label->wordWrap() != wrap)
+        label->setWordWrap(wrap);
+}
+
+void setLabelText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
 // Shows `text` in the label at `rect`, cut only when it does not fit.
 void showFitted(QLabel* label, const QString& text, const QRect& rect, int lines)
 {
-    label->setGeometry(rect);
-    label->setWordWrap(lines > 1);
-    const QString shown = fittedText(text, label->font(), rect.width(), lines);
-    if (label->text() != shown)
-        label->setText(shown);
+    placeLabel(label, rect, lines > 1);
+    setLabelText(label, fittedText(text, label->font(), rect.width(), lines));
 }
 } // namespace
 
@@ -621,6 +641,7 @@ void VideoConvertBar::showRun(RunTask::Change change)
         m_waitConvertImage->hide();
         m_btnStopConvert->hide();
     }
+    layoutStatus();
     update();
 }
 
@@ -659,32 +680,43 @@ void VideoConvertBar::layoutStatus()
     const int W = width();
     const bool buttons = m_btnEditVideo->isVisibleTo(this) || m_settingFormat->isVisibleTo(this);
     const bool reason = m_failReason->isVisibleTo(this);
-    const bool texts = m_retainTime->isVisibleTo(this) || reason;
-    if (!buttons || !texts) {
+    const bool status = m_retainTime->isVisibleTo(this);
+    if (!buttons || !(status || reason)) {
         // During a run the buttons are hidden and the status line sits
         // where they would be.
         m_btnEditVideo->move(W - 135, 55);
         m_settingFormat->move(W - 100, 55);
         const int statusY = reason ? 60 : 70;
-        m_retainTime->setGeometry(W - 179, statusY, kRunStatusWidth, kRunLineHeight);
-        m_failReason->setWordWrap(false);
-        m_failReason->setGeometry(W - 194, statusY + kRunLineHeight, kRunStatusWidth + 30, kRunLineHeight);
-        if (reason && m_failReason->text() != m_strReason)
-            m_failReason->setText(m_strReason);
+        placeLabel(m_retainTime, QRect(W - 179, statusY, kRunStatusWidth, kRunLineHeight), false);
+        placeLabel(m_failReason,
+                   QRect(W - 194, statusY + kRunLineHeight, kRunStatusWidth + 30, kRunLineHeight), false);
+        if (reason)
+            setLabelText(m_failReason, m_strReason);
         return;
     }
     const int lineHeight = m_retainTime->fontMetrics().height();
     // The first line stays clear of the close button in the corner.
     const QRect statusRect(W - kStatusLeft, kStatusTop, kStatusLeft - kStatusRightOfClose, lineHeight);
-    const QRect reasonRect(W - kStatusLeft, statusRect.bottom() + 3, kStatusLeft - kStatusRight,
-                           lineHeight * kReasonLines);
-    if (m_retainTime->isVisibleTo(this)) {
-        m_retainTime->setGeometry(statusRect);
-        if (HasFailed())
-            showFitted(m_retainTime, FailureText(), statusRect, 1);
+    if (status && HasFailed())
+        showFitted(m_retainTime, FailureText(), statusRect, 1);
+    else if (status)
+        placeLabel(m_retainTime, statusRect, false);
+    if (reason) {
+        if (status) {
+            const QRect below(W - kStatusLeft, statusRect.bottom() + 3, kStatusLeft - kStatusRight,
+                              lineHeight * kReasonLines);
+            showFitted(m_failReason, m_strReason, below, kReasonLines);
+        } else {
+            const QRect alone(statusRect.left(), kReasonAloneTop, statusRect.width(),
+                              kButtonsTop - kButtonsGap - kReasonAloneTop);
+            const QFontMetrics metrics(m_failReason->font());
+            // Wrapped lines are a line spacing apart; the last is a whole
+            // line high.
+            const int spacing = qMax(metrics.lineSpacing(), 1);
+            const int lines = qMax(1, (alone.height() - qMax(0, metrics.height() - spacing)) / spacing);
+            showFitted(m_failReason, m_strReason, alone, lines);
+        }
     }
-    if (reason)
-        showFitted(m_failReason, m_strReason, reasonRect, kReasonLines);
     m_btnEditVideo->move(W - 135, kButtonsTop);
     m_settingFormat->move(W - 100, kButtonsTop);
 }
@@ -710,6 +742,14 @@ void VideoConvertBar::mouseMoveEvent(QMouseEvent* event)
 void VideoConvertBar::enterEvent(QEvent* event) { BaseBar::enterEvent(event); }
 
 void VideoConvertBar::leaveEvent(QEvent* event) { BaseBar::leaveEvent(event); }
+
+void VideoConvertBar::resizeEvent(QResizeEvent* event)
+{
+    BaseBar::resizeEvent(event);
+    // Placed here and when the texts change, never while painting: placing
+    // a label can schedule another paint.
+    layoutStatus();
+}
 
 void VideoConvertBar::showProgressTexts()
 {
@@ -774,7 +814,6 @@ void VideoConvertBar::paintEvent(QPaintEvent* event)
     m_btnPreviewPlay->move(60, (H - m_btnPreviewPlay->height()) / 2);
     m_btnStopConvert->move(W - 120, 30);
     m_waitConvertImage->move(W - 120, 30);
-    layoutStatus();
     m_convertImage->move((W - m_convertImage->width()) / 2, (H - m_convertImage->height()) / 2);
     m_progressLab->move((W - m_progressLab->width()) / 2, (H - m_progressLab->height()) / 2);
     m_laterInfoWidget->move(W - 400, 0);

@@ -204,6 +204,7 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The task takes the facts; the row keeps the thumbnail.
@@ -220,7 +221,9 @@ private:
     // edits): the failure no longer describes it and goes.
     void clearFailure();
     // Places the status texts and the edit and settings buttons side by
-    // side; a text is cut with "…" only when the row is too narrow for it.
+    // side; a text is cut with "…" only when its lines cannot hold it, and
+    // then its tooltip carries it whole. Called when the row's size or
+    // texts change.
     void layoutStatus();
     // The editor of an Edit has ended with `result`; its records come back
     // on Ok.

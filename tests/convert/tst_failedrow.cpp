@@ -1,7 +1,8 @@
 // A row whose conversion failed or fell short: its texts sit beside the edit
 // and settings buttons, whole when they fit and cut with "…" only when they
-// do not, with the whole text as tooltip; the buttons answer clicks. The
-// reason names what is missing, and goes once the task is changed.
+// do not, with the whole text as tooltip; the buttons answer clicks; a row
+// showing them at rest is not painted again. The reason names what is
+// missing, and goes once the task is changed.
 
 #include "QueueTestUtil.h"
 
@@ -54,6 +55,16 @@ private:
         return nullptr;
     }
 
+    // The row of `file` in the queue made `width` wide, once the row has
+    // taken that width; none when it has not.
+    VideoConvertBar* rowAtWidth(const QString& file, int width) const
+    {
+        m_queue->resize(width, 600);
+        VideoConvertBar* bar = row(file);
+        const auto fits = [this, bar] { return bar->width() == m_queue->viewport()->width(); };
+        return bar && QTest::qWaitFor(fits, testwait::kHangMs) ? bar : nullptr;
+    }
+
     // The label shows its text without clipping it at either end.
     static bool showsWhole(const QLabel* label)
     {
@@ -61,6 +72,31 @@ private:
         const QRect needed = label->fontMetrics().boundingRect(
             room, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0), label->text());
         return room.contains(needed);
+    }
+
+    // Counts the paints of the objects it filters.
+    class PaintCounter : public QObject
+    {
+    public:
+        int paints = 0;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return QObject::eventFilter(watched, event);
+        }
+    };
+
+    // Hands over whatever the window system and the widgets have queued, a
+    // few rounds of the event loop deep.
+    static void handleQueuedEvents()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+        }
     }
 
 private slots:
@@ -76,7 +112,8 @@ private slots:
         g_itemChunk.setNames("MP4.png", "MP4", "MP4 Video.xml");
 
         // One run leaves three kinds of row: an engine error, a source that
-        // cannot be opened, and one that ended early.
+        // cannot be opened, and one that ended early, with part of its length
+        // written or with nothing of its sound or picture.
         orvfake::MediaFacts tenSeconds;
         tenSeconds.durationUs = 10000000;
         orvfake::JobScript broken;
@@ -88,16 +125,20 @@ private slots:
         denied.openError = ORV_E_ACCESS;
         orvfake::JobScript endsEarly;
         endsEarly.endsEarlyUs = 2900000;
+        orvfake::JobScript nothingRead;
+        nothingRead.endsEarlyUs = 0;
         const QString fails = media("fails.mov");
         const QString cannot = media("cannot.mov");
         const QString locked = media("locked.mov");
         const QString truncated = media("truncated.mov", tenSeconds);
         const QString longReason = media("long.mov");
+        const QString unread = media("unread.mov", tenSeconds);
         orvfake::setJobScript(fails.toStdString(), broken);
         orvfake::setJobScript(cannot.toStdString(), unopenable);
         orvfake::setJobScript(locked.toStdString(), denied);
         orvfake::setJobScript(truncated.toStdString(), endsEarly);
         orvfake::setJobScript(longReason.toStdString(), broken);
+        orvfake::setJobScript(unread.toStdString(), nothingRead);
 
         m_queue = std::make_unique<QueueUnderTest>(nullptr);
         m_queue->resize(900, 600);
@@ -105,8 +146,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_queue.get(), testwait::kHangMs));
         drop(m_queue.get(),
              {QUrl::fromLocalFile(fails), QUrl::fromLocalFile(cannot), QUrl::fromLocalFile(locked),
-              QUrl::fromLocalFile(truncated), QUrl::fromLocalFile(longReason)});
-        QCOMPARE(m_queue->barList().size(), 5);
+              QUrl::fromLocalFile(truncated), QUrl::fromLocalFile(longReason), QUrl::fromLocalFile(unread)});
+        QCOMPARE(m_queue->barList().size(), 6);
         QSignalSpy finished(m_queue.get(), &ScrollAreaforBar::emitFinishConvert);
         ModalWatcher watcher([](QWidget* modal) {
             if (auto* done = qobject_cast<FinishConvertDialog*>(modal)) {
@@ -249,6 +290,9 @@ private slots:
                                                 << "No permission to read this file" << true << width;
             QTest::newRow("ended early " + w) << "truncated.mov"
                                               << "Converted 00:00:02 of 00:00:10" << true << width;
+            QTest::newRow("nothing read " + w)
+                << "unread.mov"
+                << "Written without its sound or picture, which could not be read" << true << width;
             QTest::newRow("long reason " + w) << "long.mov" << QString() << false << width;
         }
     }
@@ -259,10 +303,8 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(bool, whole);
         QFETCH(int, width);
-        m_queue->resize(width, 600);
-        VideoConvertBar* bar = row(file);
+        VideoConvertBar* bar = rowAtWidth(file, width);
         QVERIFY(bar);
-        QTRY_COMPARE_WITH_TIMEOUT(bar->width(), m_queue->viewport()->width(), testwait::kHangMs);
         bar->repaint();
 
         QVERIFY(bar->m_failReason->isVisible());
@@ -296,6 +338,42 @@ private slots:
         }
     }
 
+    // Each red text, shown on a row in view and left alone: once the row has
+    // been drawn nothing paints it or its texts again.
+    void restingRowTakesNoPaints_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("engine error") << "fails.mov";
+        QTest::newRow("not media") << "cannot.mov";
+        QTest::newRow("no permission") << "locked.mov";
+        QTest::newRow("ended early") << "truncated.mov";
+        QTest::newRow("nothing read") << "unread.mov";
+        QTest::newRow("long reason") << "long.mov";
+    }
+
+    void restingRowTakesNoPaints()
+    {
+        QFETCH(QString, file);
+        // A maximized window.
+        VideoConvertBar* bar = rowAtWidth(file, 1580);
+        QVERIFY(bar);
+        m_queue->ensureWidgetVisible(bar);
+        QVERIFY(bar->m_failReason->isVisible());
+        handleQueuedEvents();
+        // In view, so that a paint it asked for would come.
+        QVERIFY(!bar->m_failReason->visibleRegion().isEmpty());
+        bar->repaint();
+        handleQueuedEvents();
+
+        PaintCounter counter;
+        bar->installEventFilter(&counter);
+        const QList<QLabel*> labels = bar->findChildren<QLabel*>();
+        for (QLabel* label : labels)
+            label->installEventFilter(&counter);
+        handleQueuedEvents();
+        QCOMPARE(counter.paints, 0);
+    }
+
     void buttonsAnswer_data()
     {
         QTest::addColumn<QString>("file");
@@ -306,10 +384,8 @@ private slots:
     void buttonsAnswer()
     {
         QFETCH(QString, file);
-        m_queue->resize(900, 600);
-        VideoConvertBar* bar = row(file);
+        VideoConvertBar* bar = rowAtWidth(file, 900);
         QVERIFY(bar);
-        QTRY_COMPARE_WITH_TIMEOUT(bar->width(), m_queue->viewport()->width(), testwait::kHangMs);
         bar->repaint();
         const struct
         {
