@@ -171,8 +171,13 @@ void QVideoEditDlg::frameStep(int direction)
         return;
     const float f = onStart ? s : e;
     const uint64_t span = getPlayLen();
-    if (int(f * 100 + 0.5f) != p)
+    if (int(f * 100 + 0.5f) != p) {
         m_engine->seek(TrimRange::seekTargetSingle(m_state.trimStart(), span, f));
+        // From now on the player stands at the handle: a press that comes
+        // before this step's answer steps on from there instead of going
+        // back to the handle, which would lose this step.
+        m_playSlider->setValue(f * 100);
+    }
     // The picture comes from the worker; showStep() follows with its time.
     m_engine->frameStep(direction);
 }

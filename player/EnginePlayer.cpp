@@ -1,7 +1,6 @@
 #include "EnginePlayer.h"
 
-#include "QVideoShowWidget.h"
-#include "VideoImageWindow.h"
+#include "FrameSink.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -42,6 +41,9 @@ struct EnginePlayer::Request
     QByteArray text;
     bool sized = false;
     unsigned width = 0, height = 0;
+    // An open's first picture goes to the views (none for a window not
+    // shown yet).
+    bool showFirst = true;
     Work call;
 
     // What the engine's step gave.
@@ -52,8 +54,6 @@ struct EnginePlayer::Request
         Facts facts; // an open's
         std::function<void()> then; // a call's, for the calling thread
     };
-    // How a request moves the time shown.
-    enum class Moves { No, ToTarget, ByStep };
     // What comes back to the calling thread: nothing (a release), that it
     // is done, a picture made (the sizes it was made at, and the time it
     // landed on), the file's facts, a refusal, a call's answer.
@@ -100,10 +100,39 @@ struct EnginePlayer::Request
     static Outcome views(Shared& s, const Request& r);
     static Outcome close(Shared& s, const Request& r);
     static Outcome release(Shared& s, const Request& r);
-    // The newest seek's picture is the one shown: while a request that
-    // moves the time to a target waits, the pictures made meanwhile show a
-    // place the time shown has left, and are not drawn.
-    bool outdatesPictures() const { return rule().moves == Moves::ToTarget && !rule().firstPicture; }
+};
+
+// The newest seek's picture is the one shown. While a request that moves
+// the time to a target waits, the pictures made meanwhile show a place the
+// time shown has left: none of them reaches a view, and those a view was
+// handed before it was sent are withdrawn. A file's first picture is shown
+// whatever waits.
+class EnginePlayer::NewestSeek
+{
+public:
+    // With the queue's mutex held, after the queue changed.
+    void queueChanged(const std::deque<Request>& queue)
+    {
+        m_waiting.store(int(
+            std::count_if(queue.begin(), queue.end(), [](const Request& w) { return outdates(w.rule()); })));
+    }
+    // Around the step of a request whose picture is a file's first.
+    void firstUnderWay(bool first) { m_first.store(first); }
+    // Whether a picture made now may be shown.
+    bool allows() const { return m_first.load() || m_waiting.load() == 0; }
+    // Once a request is queued: one that outdates the pictures made
+    // meanwhile has the views withdraw what they were handed. On the views'
+    // thread.
+    static void queued(const Request::Rule& rule, Shared& s);
+
+private:
+    static bool outdates(const Request::Rule& rule)
+    {
+        return rule.moves == Moves::ToTarget && !rule.firstPicture;
+    }
+
+    std::atomic<int> m_waiting{0};
+    std::atomic<bool> m_first{false};
 };
 
 // The engine serves one call of a player at a time, so a question asked
@@ -128,46 +157,39 @@ struct EnginePlayer::Shared
     quint64 fileGeneration = 0;
     bool fileDead = false;
 
+    NewestSeek newest;
+
     std::mutex viewsMutex;
-    VideoImageWindow* view = nullptr;
-    VideoImageWindow* sourceView = nullptr;
+    FrameSink* view = nullptr;
+    FrameSink* sourceView = nullptr;
     // Pictures are wanted of this generation's file only.
     quint64 shownGeneration = 0;
     quint64 engineGeneration = 0; // fileGeneration, read under viewsMutex
-    // The worker makes a file's first picture now.
-    bool firstUnderWay = false;
-    // Requests waiting that outdate the pictures made meanwhile; counted
-    // under mutex.
-    std::atomic<int> outdatingWaiting{0};
 
-    // A picture goes to the views when it is of the file shown and no
-    // newer seek waits, unless it is the file's first.
-    bool wanted() const
-    {
-        return shownGeneration == engineGeneration && (firstUnderWay || outdatingWaiting.load() == 0);
-    }
+    // A picture goes to the views when it is of the file shown and the
+    // newest seek lets it.
+    bool wanted() const { return shownGeneration == engineGeneration && newest.allows(); }
     static int deliver(void* user, FrameHandle frame)
     {
         auto* s = static_cast<Shared*>(user);
         std::lock_guard<std::mutex> lock(s->viewsMutex);
-        return s->view && s->wanted() ? VideoImageWindow::VideoFrameLoops(s->view, frame) : 0;
+        return s->view && s->wanted() ? s->view->DrawVideoFrame(frame) : 0;
     }
     static int deliverSource(void* user, FrameHandle frame)
     {
         auto* s = static_cast<Shared*>(user);
         std::lock_guard<std::mutex> lock(s->viewsMutex);
-        return s->sourceView && s->wanted() ? VideoImageWindow::VideoFrameLoops(s->sourceView, frame) : 0;
+        return s->sourceView && s->wanted() ? s->sourceView->DrawVideoFrame(frame) : 0;
     }
-    // With mutex held, after the queue changed.
-    void queueChanged()
+    // With mutex held: drops the requests waiting that match; how many.
+    template <typename Pred>
+    int drop(Pred pred)
     {
-        outdatingWaiting.store(int(std::count_if(queue.begin(), queue.end(),
-                                                 [](const Request& w) { return w.outdatesPictures(); })));
-    }
-    void setFirstUnderWay(bool first)
-    {
-        std::lock_guard<std::mutex> lock(viewsMutex);
-        firstUnderWay = first;
+        const auto end = std::remove_if(queue.begin(), queue.end(), pred);
+        const int dropped = int(queue.end() - end);
+        queue.erase(end, queue.end());
+        newest.queueChanged(queue);
+        return dropped;
     }
     void setEngineGeneration(quint64 generation, bool dead)
     {
@@ -234,6 +256,16 @@ struct EnginePlayer::Shared
     }
 };
 
+void EnginePlayer::NewestSeek::queued(const Request::Rule& rule, Shared& s)
+{
+    if (!outdates(rule))
+        return;
+    std::lock_guard<std::mutex> lock(s.viewsMutex);
+    for (FrameSink* v : {s.view, s.sourceView})
+        if (v)
+            v->withdrawPosted();
+}
+
 // This thread's hold on the engine for one question; none while the worker
 // has it or has work waiting, and then the question answers from what is
 // known.
@@ -286,15 +318,11 @@ void EnginePlayer::release()
         std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
         m_shared->view = m_shared->sourceView = nullptr;
     }
-    newGeneration();
+    forgetFile();
     Request r;
     r.kind = Request::Release;
     send(std::move(r));
     m_handle = nullptr;
-    m_opening = false;
-    m_target.reset();
-    m_timeMoving = false;
-    m_facts = Facts();
 }
 
 // ---- The worker -------------------------------------------------------------
@@ -314,7 +342,7 @@ void EnginePlayer::work(const std::shared_ptr<Shared>& s)
             }
             r = std::move(s->queue.front());
             s->queue.pop_front();
-            s->queueChanged();
+            s->newest.queueChanged(s->queue);
         }
         s->hold();
         std::function<void()> then = run(s, r);
@@ -337,7 +365,8 @@ EnginePlayer::Request::Outcome EnginePlayer::Request::open(Shared& s, const Requ
                       : Player_Open(r.handle, file.constData()))
         != 0;
     if (out.ok) {
-        Player_ShowVideoFrame(r.handle);
+        if (r.showFirst)
+            Player_ShowVideoFrame(r.handle);
         out.facts = readFacts(r.handle);
     } else {
         s.setEngineGeneration(r.generation, true);
@@ -494,10 +523,10 @@ std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Reques
         s->syncViews(r.handle);
     }
     if (rule.firstPicture)
-        s->setFirstUnderWay(true);
+        s->newest.firstUnderWay(true);
     Request::Outcome out = rule.step(*s, r);
     if (rule.firstPicture)
-        s->setFirstUnderWay(false);
+        s->newest.firstUnderWay(false);
 
     switch (rule.answer) {
     case Request::Answer::None:
@@ -580,73 +609,56 @@ void EnginePlayer::send(Request r)
     r.sequence = ++m_sequence;
     const Request::Rule& rule = r.rule();
     const Request::Kind kind = r.kind;
-    const uint64_t target = r.time;
-    const bool outdates = r.outdatesPictures();
+    if (rule.moves != Moves::No)
+        m_timeMove = {m_sequence, rule.moves, r.time, r.value};
     int dropped = 0;
     bool start = false;
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         std::deque<Request>& q = m_shared->queue;
-        auto drop = [&](auto pred) {
-            const auto end = std::remove_if(q.begin(), q.end(), pred);
-            dropped += int(q.end() - end);
-            q.erase(end, q.end());
-        };
         if (rule.redraw && std::any_of(q.begin(), q.end(), [](const Request& w) { return w.rule().draws; }))
             dropped = 1; // this one: a picture is made anyway
         else {
             if (rule.endsTheFile)
-                drop([](const Request& w) { return w.rule().ofTheFile; });
+                dropped += m_shared->drop([](const Request& w) { return w.rule().ofTheFile; });
             if (rule.draws)
-                drop([](const Request& w) { return w.rule().redraw; });
+                dropped += m_shared->drop([](const Request& w) { return w.rule().redraw; });
             if (rule.newestWins)
-                drop([kind](const Request& w) { return w.kind == kind; });
+                dropped += m_shared->drop([kind](const Request& w) { return w.kind == kind; });
             q.push_back(std::move(r));
-            m_shared->queueChanged();
+            m_shared->newest.queueChanged(q);
             start = !std::exchange(m_shared->running, true);
         }
     }
     // Those that answer answer once each, unless dropped.
     m_busy += (rule.answer == Request::Answer::None ? 0 : 1) - dropped;
-    if (rule.moves != Request::Moves::No) {
-        m_timeSequence = m_sequence;
-        m_timeMoving = true;
-        // A step's landing is known when it is done.
-        m_target = rule.moves == Request::Moves::ToTarget ? std::optional<uint64_t>(target) : std::nullopt;
-    }
-    // What the views were handed before shows a place the time has left.
-    if (outdates)
-        withdrawPictures();
+    NewestSeek::queued(rule, *m_shared);
     if (start)
         QThreadPool::globalInstance()->start([s = m_shared] { work(s); });
 }
 
-void EnginePlayer::withdrawPictures()
-{
-    std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
-    for (VideoImageWindow* v : {m_shared->view, m_shared->sourceView})
-        if (v)
-            v->videoView()->withdrawPosted();
-}
-
-void EnginePlayer::newGeneration()
+void EnginePlayer::forgetFile()
 {
     ++m_generation;
-    std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
-    m_shared->shownGeneration = m_generation;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
+        m_shared->shownGeneration = m_generation;
+    }
+    m_opening = false;
+    m_facts = Facts();
+    m_timeMove = TimeMove();
+    m_lastTime = 0;
 }
 
 void EnginePlayer::finishRequest(quint64 sequence, quint64 generation, uint64_t time)
 {
     --m_busy;
-    if (sequence != m_timeSequence)
+    if (sequence != m_timeMove.sequence || m_timeMove.moves == Moves::No)
         return;
-    const bool wasStep = m_timeMoving && !m_target;
-    m_timeMoving = false;
-    m_target.reset();
+    const TimeMove done = std::exchange(m_timeMove, TimeMove());
     m_lastTime = time;
-    if (wasStep && generation == m_generation)
-        emit stepped(time, m_stepDirection);
+    if (done.moves == Moves::ByStep && generation == m_generation)
+        emit stepped(time, done.direction);
 }
 
 void EnginePlayer::finishOpen(quint64 generation, bool ok, const Facts& facts)
@@ -680,43 +692,40 @@ bool EnginePlayer::open(const QString& path, unsigned width, unsigned height)
     return openHere(path, true, width, height);
 }
 
+EnginePlayer::Request EnginePlayer::openRequest(const QString& path, bool sized, unsigned width,
+                                                unsigned height) const
+{
+    Request r;
+    r.kind = Request::Open;
+    r.text = path.toUtf8();
+    r.sized = sized;
+    r.width = width;
+    r.height = height;
+    return r;
+}
+
 bool EnginePlayer::openHere(const QString& path, bool sized, unsigned width, unsigned height)
 {
-    newGeneration();
-    m_opening = false;
-    m_target.reset();
-    m_timeMoving = false;
-    m_facts = Facts();
+    forgetFile();
     {
         // What waits for the file before is dropped; the rest (a close, the
         // stream choice) is waited for, with the request under way.
         std::unique_lock<std::mutex> lock(m_shared->mutex);
-        std::deque<Request>& q = m_shared->queue;
-        const auto end =
-            std::remove_if(q.begin(), q.end(), [](const Request& w) { return w.rule().ofTheFile; });
-        m_busy -= int(q.end() - end);
-        q.erase(end, q.end());
-        m_shared->queueChanged();
+        m_busy -= m_shared->drop([](const Request& w) { return w.rule().ofTheFile; });
         m_shared->freed.wait(lock, [this] { return !m_shared->engineHeld && !m_shared->running; });
         m_shared->engineHeld = true;
     }
-    const QByteArray file = path.toUtf8();
-    m_shared->setEngineGeneration(m_generation, false);
-    m_shared->syncViews(m_handle);
-    const int result = sized ? Player_OpenEx(m_handle, file.constData(), width, height, 0, 0)
-                             : Player_Open(m_handle, file.constData());
-    if (result) {
-        m_facts = readFacts(m_handle);
-        m_layout.outputWidth = m_facts.outputWidth;
-        m_layout.outputHeight = m_facts.outputHeight;
-    } else {
-        m_shared->setEngineGeneration(m_generation, true);
-    }
+    // The worker's open step, here: no first picture, for the window is not
+    // shown.
+    Request r = openRequest(path, sized, width, height);
+    r.handle = m_handle;
+    r.generation = m_generation;
+    r.showFirst = false;
+    const Request::Outcome out = Request::open(*m_shared, r);
     m_shared->letGo();
-    if (!report(Open, result))
-        return false;
-    emit opened();
-    return true;
+    m_opening = true;
+    finishOpen(m_generation, out.ok, out.facts);
+    return out.ok;
 }
 
 void EnginePlayer::openInBackground(const QString& path) { startOpen(path, false, 0, 0); }
@@ -728,33 +737,18 @@ void EnginePlayer::openInBackground(const QString& path, unsigned width, unsigne
 
 void EnginePlayer::startOpen(const QString& path, bool sized, unsigned width, unsigned height)
 {
-    newGeneration();
-    m_facts = Facts();
-    m_target.reset();
-    m_timeMoving = false;
+    forgetFile();
     if (!m_handle) {
-        m_opening = false;
         emit error(Open);
         return;
     }
     m_opening = true;
-    Request r;
-    r.kind = Request::Open;
-    r.text = path.toUtf8();
-    r.sized = sized;
-    r.width = width;
-    r.height = height;
-    send(std::move(r));
+    send(openRequest(path, sized, width, height));
 }
 
 void EnginePlayer::close()
 {
-    newGeneration();
-    m_opening = false;
-    m_facts = Facts();
-    m_target.reset();
-    m_timeMoving = false;
-    m_lastTime = 0;
+    forgetFile();
     if (!m_handle)
         return;
     Request r;
@@ -835,13 +829,15 @@ bool EnginePlayer::stop()
 bool EnginePlayer::isCompleted() const
 {
     // The engine answers this one without waiting for its other calls.
-    return !m_opening && !m_timeMoving && Player_IsCompleted(m_handle) != 0;
+    return !m_opening && m_timeMove.moves == Moves::No && Player_IsCompleted(m_handle) != 0;
 }
 
 uint64_t EnginePlayer::playTime() const
 {
-    if (m_timeMoving)
-        return m_target.value_or(m_lastTime);
+    if (m_timeMove.moves == Moves::ToTarget)
+        return m_timeMove.target;
+    if (m_timeMove.moves == Moves::ByStep)
+        return m_lastTime;
     Hold hold(*m_shared);
     if (!hold)
         return m_lastTime;
@@ -872,12 +868,11 @@ void EnginePlayer::frameStep(int direction)
     r.value = direction;
     send(std::move(r));
     m_lastTime = from;
-    m_stepDirection = direction;
 }
 
 void EnginePlayer::poll()
 {
-    if (!m_handle || m_opening || m_timeMoving)
+    if (!m_handle || m_opening || m_timeMove.moves != Moves::No)
         return;
     if (isCompleted())
         emit ended();
@@ -935,7 +930,7 @@ void EnginePlayer::setSubtitleFile(const QString& path)
 
 // ---- Pictures ---------------------------------------------------------------
 
-void EnginePlayer::setFrameView(VideoImageWindow* view)
+void EnginePlayer::setFrameView(FrameSink* view)
 {
     {
         std::lock_guard<std::mutex> lock(m_shared->viewsMutex);
@@ -957,7 +952,7 @@ void EnginePlayer::syncViews()
     }
 }
 
-void EnginePlayer::setSourceFrameView(VideoImageWindow* view)
+void EnginePlayer::setSourceFrameView(FrameSink* view)
 {
     {
         std::lock_guard<std::mutex> lock(m_shared->viewsMutex);

@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
-class VideoImageWindow;
+class FrameSink;
 
 // One engine player for a preview window: it makes the handle (create()),
 // frees it (release() or the destructor) and offers the player's calls with
@@ -124,8 +123,8 @@ public:
     // The processed pictures go to view, the unprocessed source ones to the
     // source view; they arrive on the engine's or the worker's thread.
     // nullptr sends them nowhere.
-    void setFrameView(VideoImageWindow* view);
-    void setSourceFrameView(VideoImageWindow* view);
+    void setFrameView(FrameSink* view);
+    void setSourceFrameView(FrameSink* view);
     // Processes the current picture again, with the settings as they are
     // when the worker gets to it, and hands it to the views.
     void showFrame();
@@ -161,6 +160,9 @@ private:
     struct Shared;
     struct Request;
     class Hold;
+    class NewestSeek;
+    // How a request moves the time shown.
+    enum class Moves { No, ToTarget, ByStep };
     // What the file is, read as it opens.
     struct Facts
     {
@@ -181,13 +183,12 @@ private:
     static std::function<void()> run(const std::shared_ptr<Shared>& s, Request& r);
 
     void send(Request r);
-    // Pictures on their way to the views are not drawn.
-    void withdrawPictures();
-    // A new file generation: what waits is dropped, no picture of the file
-    // before reaches a view.
-    void newGeneration();
+    // A new file generation: what waits of the file before is dropped, no
+    // picture of it reaches a view, and what is known of it is forgotten.
+    void forgetFile();
     void finishOpen(quint64 generation, bool ok, const Facts& facts);
     void finishRequest(quint64 sequence, quint64 generation, uint64_t time);
+    Request openRequest(const QString& path, bool sized, unsigned width, unsigned height) const;
     bool openHere(const QString& path, bool sized, unsigned width, unsigned height);
     void startOpen(const QString& path, bool sized, unsigned width, unsigned height);
     bool report(Operation operation, int result);
@@ -201,12 +202,16 @@ private:
     // Requests sent and not answered yet.
     int m_busy = 0;
     quint64 m_sequence = 0;
-    // The last request that moves the time, and where it lands (none for a
-    // step, known when it is done).
-    quint64 m_timeSequence = 0;
-    std::optional<uint64_t> m_target;
-    bool m_timeMoving = false;
-    int m_stepDirection = 0;
+    // The last request that moves the time, while it is under way: how,
+    // and where it lands (a target at once, a step when it is done).
+    struct TimeMove
+    {
+        quint64 sequence = 0;
+        Moves moves = Moves::No;
+        uint64_t target = 0;
+        int direction = 0;
+    };
+    TimeMove m_timeMove;
     // The last answers known, for a question asked while the worker is busy.
     mutable uint64_t m_lastTime = 0;
     mutable Facts m_facts;

@@ -10,7 +10,6 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLTextureBlitter>
 #include <QScreen>
-#include <QThread>
 #include <QThreadPool>
 #include <QWindow>
 
@@ -71,29 +70,27 @@ void logFailure(QOpenGLFunctions* f, GLuint object, void (QOpenGLFunctions::*get
     qCDebug(lcPlayer) << step << "failed:" << log;
 }
 
-using Plane = std::unique_ptr<uchar[]>;
+std::atomic<int> liveCopies{0};
 
-Plane copyPlane(const uchar* src, size_t bytes)
+PictureBuffer copyPlane(const uchar* src, size_t bytes)
 {
-    Plane copy(new uchar[bytes]);
-    std::memcpy(copy.get(), src, bytes);
+    PictureBuffer copy(bytes);
+    std::memcpy(copy.data(), src, bytes);
     return copy;
 }
-
-std::atomic<int> liveCopies{0};
 
 // A w x h plane of `bytes`-byte pixels, one of every k x k kept as the mean
 // of the 2 x 2 block at its corner (the last row or column repeated at the
 // edge): a 4K picture on a screen half its size costs the GUI thread a
 // quarter of the upload.
-Plane reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k, int* outW, int* outH)
+PictureBuffer reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k, int* outW, int* outH)
 {
     const int rw = std::max(1, w / k), rh = std::max(1, h / k);
-    Plane out(new uchar[size_t(rw) * size_t(rh) * size_t(bytes)]);
+    PictureBuffer out(size_t(rw) * size_t(rh) * size_t(bytes));
     for (int y = 0; y < rh; ++y) {
         const uchar* row0 = src + ptrdiff_t(y) * k * stride;
         const uchar* row1 = y * k + 1 < h ? row0 + stride : row0;
-        uchar* dst = out.get() + ptrdiff_t(y) * rw * bytes;
+        uchar* dst = out.data() + ptrdiff_t(y) * rw * bytes;
         for (int x = 0; x < rw; ++x) {
             const int x0 = x * k * bytes;
             const int x1 = x * k + 1 < w ? x0 + bytes : x0;
@@ -109,21 +106,14 @@ Plane reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k, 
 
 } // namespace
 
-// A copy on its way to the GUI thread. Packed pictures have one plane (none
-// for a hand-over without data, which empties the view), YUV ones three.
-struct QVideoShowWidget::Picture
+PictureBuffer::PictureBuffer(size_t bytes)
+    : m_bytes(new uchar[bytes], [](uchar* p) {
+        delete[] p;
+        liveCopies.fetch_sub(1);
+    })
 {
-    Picture() { liveCopies.fetch_add(1); }
-    ~Picture() { liveCopies.fetch_sub(1); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-
-    bool yuv = false;
-    uint width = 0, height = 0;
-    uint strides[3] = {0, 0, 0};
-    Plane planes[3];
-    unsigned round = 0;
-};
+    liveCopies.fetch_add(1);
+}
 
 int powceil(int n)
 {
@@ -192,7 +182,12 @@ GLuint buildProgram(GLuint* vertexShader, GLuint* fragmentShader)
 QVideoShowWidget::QVideoShowWidget(QWidget* parent)
     : QOpenGLWidget(parent)
 {
+    // Copies handed over from the engine's thread travel queued.
+    qRegisterMetaType<PictureBuffer>();
     setMouseTracking(true);
+    connect(this, &QVideoShowWidget::updateImage, this, &QVideoShowWidget::OnUpdateImage, Qt::AutoConnection);
+    connect(this, &QVideoShowWidget::updateYUVImage, this, &QVideoShowWidget::OnUpdateYUVImage,
+            Qt::AutoConnection);
 }
 
 QVideoShowWidget::~QVideoShowWidget()
@@ -326,24 +321,23 @@ void QVideoShowWidget::takeScreenSize()
 void QVideoShowWidget::showImage(uchar* data, uint width, uint height, uint stride, int reduce)
 {
     m_framesHanded.fetch_add(1);
-    auto picture = std::make_unique<Picture>();
+    PictureBuffer copy;
     if (data) {
         if (m_inFlight.load() >= kMaxInFlight)
             return;
         if (reduce > 1 && stride >= width * 4) {
             int w = 0, h = 0;
-            picture->planes[0] = reducePlane(data, int(stride), int(width), int(height), 4, reduce, &w, &h);
+            copy = reducePlane(data, int(stride), int(width), int(height), 4, reduce, &w, &h);
             width = uint(w);
             height = uint(h);
             stride = width * 4;
         } else {
-            picture->planes[0] = copyPlane(data, size_t(height) * stride);
+            copy = copyPlane(data, size_t(height) * stride);
         }
     }
-    picture->width = width;
-    picture->height = height;
-    picture->strides[0] = stride;
-    handOver(std::move(picture));
+    copy.setRound(m_postRound.load());
+    m_inFlight.fetch_add(1);
+    emit updateImage(copy, width, height, stride);
 }
 
 void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uint* strides, int reduce)
@@ -353,66 +347,47 @@ void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uin
         return;
     if (m_inFlight.load() >= kMaxInFlight)
         return;
-    auto picture = std::make_unique<Picture>();
-    picture->yuv = true;
+    PictureBuffer copies[3];
+    uint copyStrides[3];
     const int chromaW = int(width + 1) / 2, chromaH = int(height + 1) / 2;
     // Both chroma planes of a reduced picture must cover its own chroma.
     if (reduce > 1 && strides[0] >= width && strides[1] >= uint(chromaW) && strides[2] >= uint(chromaW)
         && int(width) / reduce >= 2 && int(height) / reduce >= 2) {
         int yw = 0, yh = 0, cw = 0, ch = 0;
-        picture->planes[0] =
-            reducePlane(planes[0], int(strides[0]), int(width), int(height), 1, reduce, &yw, &yh);
-        picture->planes[1] = reducePlane(planes[1], int(strides[1]), chromaW, chromaH, 1, reduce, &cw, &ch);
-        picture->planes[2] = reducePlane(planes[2], int(strides[2]), chromaW, chromaH, 1, reduce, &cw, &ch);
+        copies[0] = reducePlane(planes[0], int(strides[0]), int(width), int(height), 1, reduce, &yw, &yh);
+        copies[1] = reducePlane(planes[1], int(strides[1]), chromaW, chromaH, 1, reduce, &cw, &ch);
+        copies[2] = reducePlane(planes[2], int(strides[2]), chromaW, chromaH, 1, reduce, &cw, &ch);
         // The picture shown is no larger than its reduced chroma covers.
-        picture->width = uint(std::min(yw, 2 * cw));
-        picture->height = uint(std::min(yh, 2 * ch));
-        picture->strides[0] = uint(yw);
-        picture->strides[1] = picture->strides[2] = uint(cw);
+        width = uint(std::min(yw, 2 * cw));
+        height = uint(std::min(yh, 2 * ch));
+        copyStrides[0] = uint(yw);
+        copyStrides[1] = copyStrides[2] = uint(cw);
     } else {
         const size_t chromaRows = (size_t(height) + 1) / 2;
-        picture->planes[0] = copyPlane(planes[0], size_t(height) * strides[0]);
-        picture->planes[1] = copyPlane(planes[1], chromaRows * strides[1]);
-        picture->planes[2] = copyPlane(planes[2], chromaRows * strides[2]);
-        picture->width = width;
-        picture->height = height;
-        std::copy(strides, strides + 3, picture->strides);
+        copies[0] = copyPlane(planes[0], size_t(height) * strides[0]);
+        copies[1] = copyPlane(planes[1], chromaRows * strides[1]);
+        copies[2] = copyPlane(planes[2], chromaRows * strides[2]);
+        std::copy(strides, strides + 3, copyStrides);
     }
-    handOver(std::move(picture));
-}
-
-void QVideoShowWidget::handOver(std::unique_ptr<Picture> picture)
-{
-    if (QThread::currentThread() == thread()) {
-        take(*picture);
-        return;
-    }
-    picture->round = m_postRound.load();
+    const unsigned round = m_postRound.load();
+    for (PictureBuffer& c : copies)
+        c.setRound(round);
     m_inFlight.fetch_add(1);
-    // The post owns the copy: Qt drops the posts of a view that goes, and
-    // the copy goes with them.
-    std::shared_ptr<const Picture> posted(std::move(picture));
-    QMetaObject::invokeMethod(
-        this,
-        [this, posted] {
-            m_inFlight.fetch_sub(1);
-            if (posted->round == m_postRound.load())
-                take(*posted);
-        },
-        Qt::QueuedConnection);
+    emit updateYUVImage(copies[0], copies[1], copies[2], width, height, copyStrides[0], copyStrides[1],
+                        copyStrides[2]);
 }
 
 void QVideoShowWidget::withdrawPosted() { m_postRound.fetch_add(1); }
 
 int QVideoShowWidget::copiesAlive() { return liveCopies.load(); }
 
-void QVideoShowWidget::take(const Picture& picture)
+bool QVideoShowWidget::takes(const PictureBuffer& copy)
 {
+    m_inFlight.fetch_sub(1);
+    if (copy.round() != m_postRound.load())
+        return false;
     ++m_framesTaken;
-    if (picture.yuv)
-        takeYuv(picture);
-    else
-        takePacked(picture);
+    return true;
 }
 
 void QVideoShowWidget::initializeGL()
@@ -477,10 +452,11 @@ void QVideoShowWidget::uploadPlane(GLuint tex, const uchar* data, int stride, in
     }
 }
 
-void QVideoShowWidget::takePacked(const Picture& picture)
+void QVideoShowWidget::OnUpdateImage(const PictureBuffer& copy, uint width, uint height, uint stride)
 {
-    const uchar* data = picture.planes[0].get();
-    const uint width = picture.width, height = picture.height, stride = picture.strides[0];
+    if (!takes(copy))
+        return;
+    const uchar* data = copy.data();
     if (!data) {
         m_frameWidth = m_frameHeight = 0;
         m_texWidth = m_texHeight = 0;
@@ -510,13 +486,15 @@ void QVideoShowWidget::takePacked(const Picture& picture)
     update();
 }
 
-void QVideoShowWidget::takeYuv(const Picture& picture)
+void QVideoShowWidget::OnUpdateYUVImage(const PictureBuffer& copyY, const PictureBuffer& copyU,
+                                        const PictureBuffer& copyV, uint width, uint height, uint strideY,
+                                        uint strideU, uint strideV)
 {
-    const uchar* imageDataY = picture.planes[0].get();
-    const uchar* imageDataU = picture.planes[1].get();
-    const uchar* imageDataV = picture.planes[2].get();
-    const uint width = picture.width, height = picture.height;
-    const uint strideY = picture.strides[0], strideU = picture.strides[1], strideV = picture.strides[2];
+    if (!takes(copyY))
+        return;
+    const uchar* imageDataY = copyY.data();
+    const uchar* imageDataU = copyU.data();
+    const uchar* imageDataV = copyV.data();
     if (!imageDataY || !imageDataU || !imageDataV || !beginUpload())
         return;
     if (!m_program) {

@@ -1,15 +1,37 @@
 #pragma once
 
+#include <QMetaType>
 #include <QOpenGLFunctions_2_0>
 #include <QOpenGLWidget>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
+// One plane copied from a frame for the view's upload. Copies share the
+// bytes and the last one to go frees them, so a delivery dropped with its
+// view frees what it carried. It keeps the round of withdrawals it was
+// handed over in.
+class PictureBuffer
+{
+public:
+    PictureBuffer() = default;
+    explicit PictureBuffer(size_t bytes);
+    uchar* data() const { return m_bytes.get(); }
+    explicit operator bool() const { return m_bytes != nullptr; }
+    unsigned round() const { return m_round; }
+    void setRound(unsigned round) { m_round = round; }
+
+private:
+    std::shared_ptr<uchar> m_bytes;
+    unsigned m_round = 0;
+};
+Q_DECLARE_METATYPE(PictureBuffer)
+
 // The picture inside a video surface. Frames arrive from any thread through
-// showImage / showYUVImage, which copy them and post the copies to the GUI
-// thread (each post owns its copy, so one dropped with a view that goes
-// first frees it); there they are uploaded into textures that live as long as the
+// showImage / showYUVImage, which copy them and deliver the copies through
+// updateImage / updateYUVImage to the slots on the GUI thread (queued from
+// any other); there they are uploaded into textures that live as long as the
 // view and drawn over the whole widget. Packed BGRA frames use one texture;
 // planar YUV 4:2:0 frames use three single-channel textures and a shader.
 // The fixed-pipeline quad and the GLSL 1.10 shaders need a compatibility
@@ -56,7 +78,7 @@ public:
     // Copies posted and not yet taken are not drawn: a seek made them out
     // of date. GUI thread.
     void withdrawPosted();
-    // Copies made and not freed yet, in every view: a test's count.
+    // Planes copied and not freed yet, in every view: a test's count.
     static int copiesAlive();
 
     // Whether frames should be handed over now; safe to ask from any thread.
@@ -76,6 +98,20 @@ public:
     int framesUploaded() const { return m_framesUploaded; }
     int framesDrawn() const { return m_framesDrawn; }
 
+signals:
+    void updateImage(const PictureBuffer& data, uint width, uint height, uint stride);
+    void updateYUVImage(const PictureBuffer& imageDataY, const PictureBuffer& imageDataU,
+                        const PictureBuffer& imageDataV, uint width, uint height, uint strideY, uint strideU,
+                        uint strideV);
+
+public slots:
+    // The uploads, on the GUI thread; a copy withdrawn since it was handed
+    // over is dropped.
+    void OnUpdateImage(const PictureBuffer& data, uint width, uint height, uint stride);
+    void OnUpdateYUVImage(const PictureBuffer& imageDataY, const PictureBuffer& imageDataU,
+                          const PictureBuffer& imageDataV, uint width, uint height, uint strideY,
+                          uint strideU, uint strideV);
+
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
@@ -83,12 +119,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    struct Picture;
-    // Takes a copy here on the GUI thread, else posts it there.
-    void handOver(std::unique_ptr<Picture> picture);
-    void take(const Picture& picture);
-    void takePacked(const Picture& picture);
-    void takeYuv(const Picture& picture);
+    // Whether a copy handed over is taken: counts it as delivered.
+    bool takes(const PictureBuffer& copy);
     void takeScreenSize();
     void takeViewSize();
     bool beginUpload();
@@ -114,7 +146,7 @@ private:
     // Copies posted but not yet uploaded: a GUI thread that falls behind
     // must not collect an unbounded queue of full-size frames.
     std::atomic<int> m_inFlight{0};
-    // Raised by withdrawPosted(): a copy posted before is not taken.
+    // Raised by withdrawPosted(): a copy handed over before is not taken.
     std::atomic<unsigned> m_postRound{0};
     std::atomic<int> m_framesHanded{0};
     int m_framesTaken = 0;

@@ -61,6 +61,8 @@ int VideoImageWindow::DrawVideoFrame(void* frame)
     return 0;
 }
 
+void VideoImageWindow::withdrawPosted() { m_view->withdrawPosted(); }
+
 int VideoImageWindow::setVideoSize(int width, int height)
 {
     if (width < 1 || height < 1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameSink.h"
 #include "ui_VideoImageWindow.h"
 
 #include <QPoint>
@@ -15,7 +16,7 @@ class QVideoShowWidget;
 // the engine's frames through VideoFrameLoops, keeps a full-screen state
 // whose timer tells the owner when to hide the playback controls, and
 // reports mouse input as signals.
-class VideoImageWindow : public QWidget, public Ui::VideoImageWindow
+class VideoImageWindow : public QWidget, public Ui::VideoImageWindow, public FrameSink
 {
     Q_OBJECT
 public:
@@ -25,7 +26,9 @@ public:
     // The frame handler given to every engine player, with a surface as the
     // user pointer. Runs on whatever thread the engine calls it from.
     static int VideoFrameLoops(void* user, void* frame);
-    int DrawVideoFrame(void* frame);
+    int DrawVideoFrame(void* frame) override;
+    // The frame view drops the pictures posted to it and not yet taken.
+    void withdrawPosted() override;
 
     int setVideoSize(int width, int height);
     void showFullScreen();

@@ -97,6 +97,8 @@ private slots:
     void resetRestoresWholeClip_data();
     void resetRestoresWholeClip();
     void frameSteps();
+    void everyPressSteps_data();
+    void everyPressSteps();
     void playSectionPastEndHandle();
     void playAfterStopStartsAtTrim();
     void timeTickWithoutDuration();
@@ -251,6 +253,58 @@ void TestEditorWindow::frameSteps()
     orvfake::clearCalls();
     ed->OnPreviousStep(); // end focused, back
     QVERIFY(calls("Player_FrameStep(").isEmpty());
+}
+
+void TestEditorWindow::everyPressSteps_data()
+{
+    QTest::addColumn<bool>("trimmed"); // to 5..15 s of the 20 s clip
+    QTest::addColumn<double>("playhead"); // where the player stands, of the range
+    QTest::addColumn<QString>("presses"); // - previous, + next frame
+    QTest::addColumn<bool>("answeredEach"); // or all pressed before any answer
+    QTest::addColumn<uint64_t>("lands"); // in microseconds, 40 ms frames
+
+    QTest::newRow("at the start handle") << false << 0.0 << "+++" << true << uint64_t(120000);
+    QTest::newRow("away from the handle: the move to it is the first step's")
+        << false << 0.5 << "+++" << true << uint64_t(120000);
+    QTest::newRow("away from the handle, ten fast presses")
+        << false << 0.5 << "++++++++++" << false << uint64_t(400000);
+    QTest::newRow("back to frame 0 at the handle, then three forward")
+        << false << 0.5 << "-+++" << true << uint64_t(120000);
+    QTest::newRow("back to frame 0 at the handle, then three forward, fast")
+        << false << 0.5 << "-+++" << false << uint64_t(120000);
+    QTest::newRow("trimmed, away from the handle, ten fast presses")
+        << true << 0.5 << "++++++++++" << false << uint64_t(5400000);
+}
+
+// Each press moves one frame, also the one that starts by moving the player
+// to the focused trim handle.
+void TestEditorWindow::everyPressSteps()
+{
+    QFETCH(bool, trimmed);
+    QFETCH(double, playhead);
+    QFETCH(QString, presses);
+    QFETCH(bool, answeredEach);
+    QFETCH(uint64_t, lands);
+    auto ed = openEditor();
+    QVERIFY(ed);
+    if (trimmed) {
+        ed->m_TrimDSlider->setEndValue(75);
+        ed->m_TrimDSlider->setStartValue(25);
+        ed->OnTrimVideo(); // handles at 0 and 100 %, focus on start
+    }
+    ed->m_playSlider->setValue(float(100 * playhead));
+    ed->PlayProValueChange(playhead);
+    settle();
+    for (const QChar press : presses) {
+        if (press == '-')
+            ed->OnPreviousStep();
+        else
+            ed->OnNextStep();
+        if (answeredEach)
+            settle();
+    }
+    settle();
+    QCOMPARE(orvfake::player("P1")->timeUs, lands);
 }
 
 void TestEditorWindow::playSectionPastEndHandle()

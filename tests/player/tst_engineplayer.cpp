@@ -4,8 +4,7 @@
 // latest seek winning, its picture the one drawn; the calls return at once
 // and the questions wait for nothing; nothing of a file stays behind a close.
 #include "EnginePlayer.h"
-#include "QVideoShowWidget.h"
-#include "VideoImageWindow.h"
+#include "FrameSink.h"
 
 #include <orvalta_fake_control.h>
 
@@ -14,6 +13,7 @@
 #include <QtTest>
 
 #include "../Waits.h"
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -27,6 +27,35 @@ QStringList playerCalls()
         out << QString::fromStdString(line);
     return out;
 }
+
+// Takes the player's pictures as a video surface does: at once on its own
+// thread, else posted there, and a post withdrawn meanwhile is not taken.
+class PostedPictures : public QObject, public FrameSink
+{
+public:
+    int DrawVideoFrame(void*) override
+    {
+        if (QThread::currentThread() == thread()) {
+            ++taken;
+            return 1;
+        }
+        const unsigned round = m_round.load();
+        QMetaObject::invokeMethod(
+            this,
+            [this, round] {
+                if (round == m_round.load())
+                    ++taken;
+            },
+            Qt::QueuedConnection);
+        return 1;
+    }
+    void withdrawPosted() override { m_round.fetch_add(1); }
+
+    int taken = 0;
+
+private:
+    std::atomic<unsigned> m_round{0};
+};
 
 } // namespace
 
@@ -61,8 +90,8 @@ void TestEnginePlayer::steps_data()
     // reached waits for one to wait; stall/unstall keep the pool from
     // starting anything, as on a busy machine; settle waits for the worker
     // and takes its answers, worked waits for it alone (its answers and
-    // pictures are still on their way). view shows a video surface for the
-    // pictures; pictures tells how many it took since the last mark.
+    // pictures are still on their way). view gives the player a view for
+    // its pictures; pictures tells how many it took since the last mark.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("calls"); // the engine's, after the last mark
     QTest::addColumn<QStringList>("events"); // the signals, after the last mark
@@ -234,9 +263,9 @@ void TestEnginePlayer::steps()
     QFETCH(QStringList, events);
 
     // Made before the player, so that it goes after it.
-    std::unique_ptr<VideoImageWindow> surface;
+    std::unique_ptr<PostedPictures> surface;
     int picturesBefore = 0;
-    auto pictures = [&] { return surface ? surface->videoView()->framesTaken() : 0; };
+    auto pictures = [&] { return surface ? surface->taken : 0; };
     auto player = std::make_unique<EnginePlayer>();
     // stall/unstall: the pool runs nothing new, as on a busy machine.
     QSemaphore stalled;
@@ -305,11 +334,7 @@ void TestEnginePlayer::steps()
         } else if (verb == "worked")
             QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
         else if (verb == "view") {
-            surface = std::make_unique<VideoImageWindow>();
-            surface->resize(320, 240);
-            // Shown, so that it takes pictures; drawn nowhere.
-            surface->setAttribute(Qt::WA_DontShowOnScreen);
-            surface->show();
+            surface = std::make_unique<PostedPictures>();
             player->setFrameView(surface.get());
         } else if (verb == "pictures")
             seen << QStringLiteral("pictures %1").arg(pictures() - picturesBefore);
@@ -332,5 +357,5 @@ void TestEnginePlayer::steps()
     QCOMPARE(seen, events);
 }
 
-QTEST_MAIN(TestEnginePlayer)
+QTEST_GUILESS_MAIN(TestEnginePlayer)
 #include "tst_engineplayer.moc"

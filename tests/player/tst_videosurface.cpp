@@ -25,6 +25,7 @@ private slots:
     void escapeLeavesFullScreenOnly();
     void controlsHideAfterIdleInFullScreen();
     void hiddenPictureDropsFrames();
+    void picturesTakenThroughTheSlots();
     void picturesOnTheirWayGoWithTheView();
 };
 
@@ -156,12 +157,57 @@ void TestVideoSurface::hiddenPictureDropsFrames()
     Player_Release(player);
 }
 
+// The hand-overs deliver through updateImage and updateYUVImage to the
+// slots: at once on the GUI thread, queued from another. A copy withdrawn
+// before the GUI thread got to it is not taken; every copy is freed.
+void TestVideoSurface::picturesTakenThroughTheSlots()
+{
+    const int before = QVideoShowWidget::copiesAlive();
+    QVideoShowWidget view;
+    int packed = 0, yuv = 0;
+    connect(&view, &QVideoShowWidget::updateImage, [&] { ++packed; });
+    connect(&view, &QVideoShowWidget::updateYUVImage, [&] { ++yuv; });
+    const uint w = 64, h = 36;
+    std::vector<uchar> pixels(size_t(w) * 4 * h, 0x80);
+    std::vector<uchar> y(size_t(w) * h, 0x80), u(size_t(w / 2) * h / 2, 0x80), v(u);
+    uchar* planes[3] = {y.data(), u.data(), v.data()};
+    uint strides[3] = {w, w / 2, w / 2};
+    auto fromEngine = [&](auto handOver) {
+        std::thread engineThread(handOver);
+        engineThread.join();
+    };
+
+    view.showImage(pixels.data(), w, h, w * 4);
+    QCOMPARE(view.framesTaken(), 1);
+    // A copy emitted on the signal from elsewhere is taken the same way.
+    PictureBuffer copy(size_t(w) * 4 * h);
+    fromEngine([&] { emit view.updateImage(copy, w, h, w * 4); });
+    copy = PictureBuffer();
+    QCOMPARE(QVideoShowWidget::copiesAlive(), before + 1);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(view.framesTaken(), 2);
+    QCOMPARE(QVideoShowWidget::copiesAlive(), before);
+
+    fromEngine([&] { view.showYUVImage(planes, w, h, strides); });
+    QCOMPARE(QVideoShowWidget::copiesAlive(), before + 3);
+    view.withdrawPosted();
+    fromEngine([&] { view.showImage(pixels.data(), w, h, w * 4); });
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(view.framesTaken(), 3); // the last packed one, not the YUV one
+    QCOMPARE(packed, 3);
+    QCOMPARE(yuv, 1);
+    QCOMPARE(QVideoShowWidget::copiesAlive(), before);
+}
+
 // Copies posted from the engine's thread to a view that goes before the GUI
 // thread takes them are freed with their posts.
 void TestVideoSurface::picturesOnTheirWayGoWithTheView()
 {
     const int before = QVideoShowWidget::copiesAlive();
     auto* view = new QVideoShowWidget;
+    int delivered = 0;
+    connect(view, &QVideoShowWidget::updateImage, [&] { ++delivered; });
+    connect(view, &QVideoShowWidget::updateYUVImage, [&] { ++delivered; });
     std::thread engineThread([view] {
         const uint w = 64, h = 36;
         std::vector<uchar> packed(size_t(w) * 4 * h, 0x80);
@@ -175,7 +221,8 @@ void TestVideoSurface::picturesOnTheirWayGoWithTheView()
     });
     engineThread.join();
     QCOMPARE(view->framesHanded(), 4);
-    QCOMPARE(QVideoShowWidget::copiesAlive(), before + 4);
+    QCOMPARE(delivered, 4);
+    QCOMPARE(QVideoShowWidget::copiesAlive(), before + 8); // one plane packed, three YUV
     delete view;
     QCoreApplication::sendPostedEvents();
     QCOMPARE(QVideoShowWidget::copiesAlive(), before);

@@ -1,0 +1,17 @@
+#pragma once
+
+// What an engine player hands its pictures to: a video surface, or in a
+// test anything that counts them. The player knows no widget.
+class FrameSink
+{
+public:
+    // One engine frame, valid during the call only; on whatever thread the
+    // engine delivers on. 1 for a picture of a known format.
+    virtual int DrawVideoFrame(void* frame) = 0;
+    // Pictures handed over and still on their way to the screen are not
+    // shown: a seek made them out of date. On the sink's own thread.
+    virtual void withdrawPosted() = 0;
+
+protected:
+    ~FrameSink() = default;
+};
