@@ -117,6 +117,27 @@ inline Probe probe(const QString& path)
 
 inline double streamDuration(const QJsonObject& s) { return s.value("duration").toString().toDouble(); }
 
+// What the ffmpeg tool decodes of a file's first picture ("v") or sound
+// ("a") stream on one thread, in seconds: its frames' lengths added up.
+inline double toolDecodes(const QString& path, const QString& stream)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-nostdin", "-v", "quiet", "-threads", "1", "-i", path, "-map", "0:" + stream + ":0", "-vsync",
+             "passthrough", "-f", "framecrc", "-"});
+    p.waitForFinished(-1);
+    double timeBase = 0, ticks = 0;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("#tb ")) {
+            const QList<QByteArray> rate = line.mid(line.indexOf(':') + 1).trimmed().split('/');
+            timeBase = rate.size() == 2 ? rate[0].toDouble() / rate[1].toDouble() : 0;
+        } else if (!line.isEmpty() && !line.startsWith('#')) {
+            ticks += line.split(',').value(3).trimmed().toDouble();
+        }
+    }
+    return ticks * timeBase;
+}
+
 struct Rgb
 {
     int r = 0, g = 0, b = 0;

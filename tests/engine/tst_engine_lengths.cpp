@@ -1,10 +1,10 @@
 // Sources whose header tells no length, or a wrong one: a stream written as
 // it arrived (no duration, no index), VBR sound whose length is guessed
 // from its first frames' bit rate, a header that states less than the file
-// holds, and time stamps that restart, step back or leap to the ends of
-// their range. Each converts and merges to the end of its streams, and is
-// reported whole. The read for a length stops when asked to, and reads the
-// file that was probed.
+// holds, time stamps that restart, step back or leap to the ends of their
+// range, and captures joined byte for byte (a chained Ogg). Each converts and merges to the end of its
+// streams, and is reported whole. The read for a length stops when asked to, and reads the file that was
+// probed.
 #include "engine_test_util.h"
 
 #include <QDataStream>
@@ -266,6 +266,55 @@ bool soundPastItsMedia(const QString& file)
     return writeAll(file, bytes);
 }
 
+// ---- chained Ogg --------------------------------------------------------
+
+// An Ogg page's checksum: CRC-32, polynomial 0x04c11db7, unreflected, from 0.
+quint32 oggChecksum(const QByteArray& page)
+{
+    quint32 crc = 0;
+    for (const char c : page) {
+        crc ^= quint32(uchar(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// Damages the headers that begin the file's second chain (the pages that
+// begin a stream after another's data), their checksums made good again so
+// the demuxer reads on and only the decoders meet the damage: a picture 0
+// macroblocks wide, a sound of no channels.
+bool damageSecondChain(const QString& file)
+{
+    QByteArray bytes = readAll(file);
+    bool data = false;
+    int damaged = 0;
+    for (int page = 0; page + 27 <= bytes.size();) {
+        if (bytes.mid(page, 4) != "OggS")
+            return false;
+        const int segments = uchar(bytes[page + 26]);
+        int body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += uchar(bytes[page + 27 + i]);
+        const int size = 27 + segments + body;
+        const int packet = page + 27 + segments;
+        const bool begins = (bytes[page + 5] & 0x02) != 0;
+        if (begins && data) {
+            // Theora's picture width in macroblocks, Vorbis's channel count
+            bytes[packet + 11] = 0;
+            for (int i = 22; i < 26; ++i)
+                bytes[page + i] = 0;
+            const quint32 crc = oggChecksum(bytes.mid(page, size));
+            for (int i = 0; i < 4; ++i)
+                bytes[page + 22 + i] = char((crc >> (8 * i)) & 0xff);
+            ++damaged;
+        }
+        data = data || !begins;
+        page += size;
+    }
+    return damaged > 0 && writeAll(file, bytes);
+}
+
 // The engine's log lines, to a test's hook.
 std::function<void(const char*)> g_logHook;
 QMutex g_logMutex;
@@ -430,6 +479,24 @@ void TestEngineLengths::initTestCase()
     QByteArray lame = readAll(path("lame22050.mp3"));
     lame.chop(64000 / 8 / 2);
     QVERIFY(writeAll(path("lamecut.mp3"), lame));
+    // two 6 s captures joined byte for byte, as recordings are joined (a
+    // recorder's fixed serial numbers: the demuxer reads on into the second
+    // chain, whose length alone its last pages tell); and one whose second
+    // chain's headers no decoder takes
+    const QString capture = "ffmpeg -nostdin -v error -y -f lavfi -i %1=s=320x240:r=25:d=6 "
+                            "-f lavfi -i sine=f=%2:r=44100:d=6 %3 -c:v libtheora -q:v 5 -c:a libvorbis "
+                            "-fflags +bitexact %4";
+    for (const char* sound : {"", "sound"}) {
+        const QString kind = sound[0] ? "-map 0:v -map 1:a" : "-map 0:v";
+        QVERIFY(shell(capture.arg("testsrc", "440", kind, path(QString("first%1.ogv").arg(sound)))));
+        QVERIFY(shell(capture.arg("testsrc2", "660", kind, path(QString("second%1.ogv").arg(sound)))));
+        QVERIFY(
+            shell(QString("cat %1 %2 > %3")
+                      .arg(path(QString("first%1.ogv").arg(sound)), path(QString("second%1.ogv").arg(sound)),
+                           path(QString("chain%1.ogv").arg(sound)))));
+    }
+    QVERIFY(QFile::copy(path("chainsound.ogv"), path("chainbad.ogv")));
+    QVERIFY(damageSecondChain(path("chainbad.ogv")));
     // a picture whose sound track yields nothing
     QVERIFY(shell(av.arg(4).arg("-c:v libx264 -bf 0 -preset veryfast -c:a aac " + path("nosound.mp4"))));
     QVERIFY(soundPastItsMedia(path("nosound.mp4")));
@@ -461,6 +528,10 @@ void TestEngineLengths::realLength_data()
     QTest::newRow("clusters near 2^63 ms") << "near63.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
     QTest::newRow("starts at 5 s, leaps by 2^62 ms")
         << "start5leap.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
+    // every chain of a chained Ogg counts, its last pages telling 6 s
+    QTest::newRow("chained ogg, picture") << "chain.ogv" << QByteArray("mp4") << 12.0 << 12.0 << 0.05;
+    QTest::newRow("chained ogg, picture and sound")
+        << "chainsound.ogv" << QByteArray("mp4") << 12.0 << 12.0 << 0.05;
 }
 
 void TestEngineLengths::realLength()
@@ -531,28 +602,39 @@ void TestEngineLengths::reportedIsWritten_data()
     QTest::addColumn<QString>("src");
     QTest::addColumn<double>("real"); // what decodes, s
     QTest::addColumn<bool>("whole");
+    // whether the ffmpeg tool decodes `real` of the pictures too: its MP4
+    // reader throws away a fragment stamped back, so there `real` is what
+    // the fragments held before they were restamped
+    QTest::addColumn<bool>("toolReads");
     // a stretch stamped 0, then the clock before it again: no gap
-    QTest::newRow("webm, one cluster set back to 0") << "backonce.webm" << 4.0 << true;
-    QTest::newRow("mkv, one cluster set back to 0") << "backonce.mkv" << 4.0 << true;
+    QTest::newRow("webm, one cluster set back to 0") << "backonce.webm" << 4.0 << true << true;
+    QTest::newRow("mkv, one cluster set back to 0") << "backonce.mkv" << 4.0 << true << true;
     // 0.2 s placed over what came before: reported short, as what it wrote
-    QTest::newRow("mkv, clusters leap by 24 h") << "leap24h.mkv" << 4.0 << false;
+    QTest::newRow("mkv, clusters leap by 24 h") << "leap24h.mkv" << 4.0 << false << true;
     // an MP4 fragment stamped 0 goes where the fragments around it say
-    QTest::newRow("mp4 pictures, one fragment stamped 0") << "frag_pictures.mp4" << 6.0 << true;
-    QTest::newRow("mp4 sound, one fragment stamped 0") << "frag_sound.mp4" << 6.0 << true;
-    QTest::newRow("mp4 pictures and sound, one fragment stamped 0") << "frag_both.mp4" << 6.0 << true;
-    QTest::newRow("mp4, clock restarts for two fragments") << "frag_restart.mp4" << 6.0 << true;
+    QTest::newRow("mp4 pictures, one fragment stamped 0") << "frag_pictures.mp4" << 6.0 << true << false;
+    QTest::newRow("mp4 sound, one fragment stamped 0") << "frag_sound.mp4" << 6.0 << true << false;
+    QTest::newRow("mp4 pictures and sound, one fragment stamped 0")
+        << "frag_both.mp4" << 6.0 << true << false;
+    QTest::newRow("mp4, clock restarts for two fragments") << "frag_restart.mp4" << 6.0 << true << false;
     // 0.2 s back lands over what came before: reported short
-    QTest::newRow("mp4, one fragment 0.2 s back") << "frag_back.mp4" << 6.0 << false;
+    QTest::newRow("mp4, one fragment 0.2 s back") << "frag_back.mp4" << 6.0 << false << false;
+    // the second chain's pictures follow the first's, none of them frozen;
+    // one that no decoder takes leaves the job short
+    QTest::newRow("chained ogg, picture and sound") << "chainsound.ogv" << 12.0 << true << true;
+    QTest::newRow("chained ogg, second chain undecodable") << "chainbad.ogv" << 6.0 << false << true;
 }
 
-// Broken time stamps: the length reported converted is the output's, in a
-// conversion and as the middle item of a merge, and no frozen picture or
+// Broken time stamps and chained captures: the length reported converted is
+// the output's, in a conversion and as the middle item of a merge, the
+// output holds what the ffmpeg tool decodes, and no frozen picture or
 // silence is added.
 void TestEngineLengths::reportedIsWritten()
 {
     QFETCH(QString, src);
     QFETCH(double, real);
     QFETCH(bool, whole);
+    QFETCH(bool, toolReads);
     const QByteArray source = u8(path(src));
     const double frame = 0.04;
     // the pictures written (the sources are 25 a second), s
@@ -568,8 +650,13 @@ void TestEngineLengths::reportedIsWritten()
         return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
     };
 
+    // what the ffmpeg tool decodes of the source's pictures
+    if (toolReads)
+        QVERIFY2(qAbs(toolDecodes(path(src), "v") - real) <= frame,
+                 text("the tool decodes", toolDecodes(path(src), "v")));
+
     Config c = Config_Create();
-    const QString converted = path(src + ".converted.mp4");
+    const QString converted = path(src + ".written.mp4");
     ConverterHandle h = Converter_Create(-1);
     QCOMPARE(Converter_Open(h, source.constData(), u8(converted).constData(), "mp4", c), 1);
     QCOMPARE(Converter_Start(h), 1);
@@ -583,7 +670,7 @@ void TestEngineLengths::reportedIsWritten()
     QCOMPARE(stillSpans(converted), QStringList());
 
     // each merge item follows the one before by its reported length
-    const QString merged = path(src + ".merged.mp4");
+    const QString merged = path(src + ".written-merge.mp4");
     MergerHandle m = Merger_Create(-1);
     QCOMPARE(Merger_Open(m, u8(merged).constData(), "mp4", c), 1);
     QCOMPARE(Merger_Start(m), 1);

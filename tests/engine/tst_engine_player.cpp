@@ -146,6 +146,8 @@ private slots:
     void seekLandsAtOrAfter();
     void stepStopAndPlay();
     void audioOnly();
+    void completesWhenItsLastStreamEnds_data();
+    void completesWhenItsLastStreamEnds();
     void showFrameUsesCurrentSettings();
     void previewEqualsOutput_data();
     void previewEqualsOutput();
@@ -168,30 +170,45 @@ void TestEnginePlayer::initTestCase()
     QCOMPARE(qgetenv("ORVALTA_AUDIO"), QByteArray("null"));
     m_ramp = u8(fixture("ramp.mp4"));
     QVERIFY(QFile::exists(fixture("ramp.mp4")));
+    QVERIFY(m_dir.isValid());
+    // the ramp in an AVI, whose index holds no entry before its first
+    QVERIFY(ffmpeg({"-i", fixture("ramp.mp4"), "-c:v", "mpeg4", "-q:v", "1", "-g", "25", "-bf", "0",
+                    m_dir.filePath("ramp.avi")}));
+    // 6 s of MPEG-4 and MP3 whose picture or sound packets are noise
+    const QStringList av = {"-f",   "lavfi", "-i",   "testsrc=s=320x240:r=25:d=6",
+                            "-f",   "lavfi", "-i",   "sine=f=440:r=44100:d=6",
+                            "-c:v", "mpeg4", "-c:a", "libmp3lame"};
+    QVERIFY(ffmpeg(av + QStringList{"-bsf:v", "noise=amount=1", m_dir.filePath("nopicture.avi")}));
+    QVERIFY(ffmpeg(av + QStringList{"-bsf:a", "noise=amount=1", m_dir.filePath("nosound.avi")}));
 }
 
 void TestEnginePlayer::seekLandsAtOrAfter_data()
 {
+    QTest::addColumn<QString>("file"); // beside the fixtures: the ramp in MP4
     QTest::addColumn<quint64>("target");
     QTest::addColumn<int>("frame");
     QTest::addColumn<quint64>("time");
-    QTest::newRow("start") << quint64(0) << 0 << quint64(0);
-    QTest::newRow("on a frame") << quint64(2000000) << 50 << quint64(2000000);
-    QTest::newRow("mid-GOP, between frames") << quint64(1300000) << 33 << quint64(1320000);
-    QTest::newRow("just before a keyframe") << quint64(999000) << 25 << quint64(1000000);
-    QTest::newRow("last frame") << quint64(3960000) << 99 << quint64(4000000);
-    QTest::newRow("past the end") << quint64(60000000) << 99 << quint64(4000000);
+    QTest::newRow("start") << QString() << quint64(0) << 0 << quint64(0);
+    QTest::newRow("on a frame") << QString() << quint64(2000000) << 50 << quint64(2000000);
+    QTest::newRow("mid-GOP, between frames") << QString() << quint64(1300000) << 33 << quint64(1320000);
+    QTest::newRow("just before a keyframe") << QString() << quint64(999000) << 25 << quint64(1000000);
+    QTest::newRow("last frame") << QString() << quint64(3960000) << 99 << quint64(4000000);
+    QTest::newRow("past the end") << QString() << quint64(60000000) << 99 << quint64(4000000);
+    // the start is sought by its time, not by a byte whose times run on
+    QTest::newRow("avi, start") << "ramp.avi" << quint64(0) << 0 << quint64(0);
+    QTest::newRow("avi, on a frame") << "ramp.avi" << quint64(2000000) << 50 << quint64(2000000);
 }
 
 void TestEnginePlayer::seekLandsAtOrAfter()
 {
+    QFETCH(QString, file);
     QFETCH(quint64, target);
     QFETCH(int, frame);
     QFETCH(quint64, time);
     Seen seen;
     PlayerHandle p = Player_Create(-1);
     QCOMPARE(Player_SetVideoFrameHandle(p, &Seen::handler, &seen), 1);
-    QCOMPARE(Player_Open(p, m_ramp), 1);
+    QCOMPARE(Player_Open(p, file.isEmpty() ? m_ramp : u8(m_dir.filePath(file))), 1);
     QCOMPARE(seen.count(), 0); // Open delivers nothing
     QCOMPARE(Player_Seek(p, target), 1);
     QCOMPARE(seen.count(), 1); // delivered before Seek returns
@@ -287,6 +304,45 @@ void TestEnginePlayer::audioOnly()
     figures::report("player.play_2s_sound", double(timer.elapsed()), "ms", 2500);
     QVERIFY(timer.elapsed() >= 1800);
     QCOMPARE(Player_GetPlayTime(p), Player_GetDuration(p));
+    QCOMPARE(Player_Release(p), 1);
+}
+
+// A stream that yields nothing does not play: the player completes when the
+// stream that plays has ended, its clock then at the length the ffmpeg tool
+// decodes of it. The wait only catches a hang; how late it completes is a
+// figure.
+void TestEnginePlayer::completesWhenItsLastStreamEnds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("picture"); // the picture plays
+    QTest::newRow("picture yields nothing") << "nopicture.avi" << false;
+    QTest::newRow("sound yields nothing") << "nosound.avi" << true;
+}
+
+void TestEnginePlayer::completesWhenItsLastStreamEnds()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, picture);
+    const QString path = m_dir.filePath(file);
+    const double length = toolDecodes(path, picture ? "v" : "a");
+    QVERIFY2(qAbs(length - 6.0) <= 0.1, qPrintable(QString::number(length)));
+
+    PlayerHandle p = Player_Create(27);
+    QCOMPARE(Player_Open(p, u8(path)), 1);
+    QCOMPARE(Player_HasVideo(p), picture ? 1 : 0);
+    QCOMPARE(Player_HasAudio(p), 1);
+    QVERIFY2(qAbs(Player_GetDuration(p) / 1e6 - length) <= 0.1,
+             qPrintable(QString::number(Player_GetDuration(p))));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(Player_Play(p), 1);
+    QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
+    const double took = timer.elapsed() / 1000.0;
+    // not before the stream that plays has played out
+    QVERIFY2(took >= length - 0.1, qPrintable(QString::number(took)));
+    QCOMPARE(Player_GetPlayTime(p), Player_GetDuration(p));
+    figures::report(picture ? "player.completed_after_picture" : "player.completed_after_sound",
+                    (took - length) * 1000.0, "ms", 1000);
     QCOMPARE(Player_Release(p), 1);
 }
 

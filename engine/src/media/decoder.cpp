@@ -20,7 +20,10 @@ AVCodecContext* openDecoder(const AVStream* st, bool threaded, int threads)
         return nullptr;
     }
     ctx->pkt_timebase = st->time_base;
-    if (threaded) {
+    // A chained Ogg (captures joined byte for byte) hands each chain's
+    // headers to the Theora decoder in its packets, and its frame threads
+    // refuse them: on one thread it decodes every chain.
+    if (threaded && st->codecpar->codec_id != AV_CODEC_ID_THEORA) {
         ctx->thread_count = threads;
         ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     } else {

@@ -17,7 +17,7 @@ struct FrameDeleter
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // A decoder for a stream with FFmpeg's own threading (frame and slice; a
-// count of 0 lets FFmpeg choose), or nullptr.
+// count of 0 lets FFmpeg choose; Theora on one thread), or nullptr.
 AVCodecContext* openDecoder(const AVStream* st, bool threaded = true, int threads = 0);
 
 // Stream timestamp of a decoded frame in µs from the file's start, or

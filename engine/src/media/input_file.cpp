@@ -116,9 +116,12 @@ int InputFile::openChecked(const std::string& path)
     m_fmt = fmt;
     buildPrograms();
     m_durationUs = declaredUs();
-    // A length guessed from the bit rate is seconds off for VBR sound, and a
-    // stream written as it arrived states none: both are read for it.
-    if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+    // A length guessed from the bit rate is seconds off for VBR sound, a
+    // stream written as it arrived states none, and a chained Ogg's last
+    // pages tell its last chain's: each is read for it.
+    if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
+        || (std::strcmp(fmt->iformat->name, "ogg") == 0
+            && oggIsChained(file.url(), fmt->interrupt_callback))) {
         const uint64_t scanned =
             scanLengthUs(path, file.url(), file.identity(), fmt->iformat, fmt->interrupt_callback);
         if (stopped()) {

@@ -5,6 +5,7 @@
 #include "media/time_line.h"
 
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -95,6 +96,24 @@ int64_t packetUs(const AVStream* st, const AVPacket* pkt, const Extent& e)
     return e.stepUs;
 }
 
+// A packet that carries a chain's headers, which the Ogg demuxer hands on
+// as packets from a chained file's second chain on: it holds no time.
+bool carriesHeaders(const AVStream* st, const AVPacket* pkt)
+{
+    const uint8_t* d = pkt->data;
+    const int n = pkt->size;
+    switch (st->codecpar->codec_id) {
+    case AV_CODEC_ID_THEORA:
+        return n >= 7 && (d[0] & 0x80) && std::memcmp(d + 1, "theora", 6) == 0;
+    case AV_CODEC_ID_VORBIS:
+        return n >= 7 && (d[0] & 0x01) && std::memcmp(d + 1, "vorbis", 6) == 0;
+    case AV_CODEC_ID_OPUS:
+        return n >= 8 && (std::memcmp(d, "OpusHead", 8) == 0 || std::memcmp(d, "OpusTags", 8) == 0);
+    default:
+        return false;
+    }
+}
+
 uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt)
 {
     AVFormatContext* fmt = avformat_alloc_context();
@@ -128,7 +147,7 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     int err = 0;
     while (pkt && (err = av_read_frame(fmt, pkt)) >= 0) {
         const unsigned s = unsigned(pkt->stream_index);
-        if (s < extents.size() && counts(fmt->streams[s])) {
+        if (s < extents.size() && counts(fmt->streams[s]) && !carriesHeaders(fmt->streams[s], pkt)) {
             const AVStream* st = fmt->streams[s];
             Extent& e = extents[s];
             int64_t t = streamTimeUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
@@ -170,6 +189,37 @@ uint64_t scanLengthUs(const std::string& path, const std::string& url, const Fil
     if (!interrupted)
         remember(file, lengthUs);
     return lengthUs;
+}
+
+bool oggIsChained(const std::string& url, const AVIOInterruptCB& interrupt)
+{
+    AVIOContext* io = nullptr;
+    if (avio_open2(&io, url.c_str(), AVIO_FLAG_READ, &interrupt, nullptr) < 0)
+        return false;
+    // A page: "OggS", version, flags, granule, serial, sequence, checksum,
+    // the segment count, then the segments' sizes and the body.
+    constexpr int kHeader = 27;
+    constexpr uint8_t kBeginsStream = 0x02;
+    uint8_t head[kHeader];
+    uint8_t sizes[255];
+    bool data = false;
+    bool chained = false;
+    while (!chained && avio_read(io, head, kHeader) == kHeader && std::memcmp(head, "OggS", 4) == 0) {
+        const int segments = head[26];
+        if (avio_read(io, sizes, segments) != segments)
+            break;
+        int64_t body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += sizes[i];
+        // a stream that begins after another's data begins a new chain
+        const bool begins = (head[5] & kBeginsStream) != 0;
+        chained = begins && data;
+        data = data || !begins;
+        if (avio_skip(io, body) < 0)
+            break;
+    }
+    avio_closep(&io);
+    return chained;
 }
 
 } // namespace orv

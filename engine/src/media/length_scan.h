@@ -38,4 +38,9 @@ struct FileIdentity
 uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
                       const AVInputFormat* format, const AVIOInterruptCB& interrupt);
 
+// Whether an Ogg holds more than one chain (captures joined byte for
+// byte): the length its last pages tell is its last chain's alone. Reads
+// the page headers only, hopping over their bodies; `interrupt` ends it.
+bool oggIsChained(const std::string& url, const AVIOInterruptCB& interrupt);
+
 } // namespace orv

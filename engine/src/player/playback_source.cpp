@@ -95,6 +95,17 @@ void PlaybackSource::selectAudio(int index)
     fmt->streams[m_aIndex]->discard = AVDISCARD_DEFAULT;
 }
 
+void PlaybackSource::dropVideo()
+{
+    if (!m_vdec)
+        return;
+    avcodec_free_context(&m_vdec);
+    m_input.fmt()->streams[m_vIndex]->discard = AVDISCARD_ALL;
+    m_vIndex = -1;
+    m_vEnded = true;
+    clearQueues();
+}
+
 void PlaybackSource::useThreadedDecoder()
 {
     if (m_threaded || !m_vdec)
@@ -120,9 +131,12 @@ void PlaybackSource::useThreadedDecoder()
 void PlaybackSource::seekDemuxer(int64_t targetUs)
 {
     AVFormatContext* fmt = m_input.fmt();
-    const int64_t ts = targetUs <= 0 ? INT64_MIN + 1 : m_fileStart + targetUs;
-    if (avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) < 0
-        && avformat_seek_file(fmt, -1, INT64_MIN, INT64_MIN + 1, INT64_MIN + 1, 0) < 0)
+    const auto seekTo = [fmt](int64_t ts) { return avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) >= 0; };
+    // An AVI finds no index entry before its first, and a byte seek leaves
+    // its times counting on from where it was: the file's start is a time
+    // it finds.
+    if (!seekTo(targetUs <= 0 ? INT64_MIN + 1 : m_fileStart + targetUs) && !seekTo(INT64_MIN + 1)
+        && !seekTo(m_fileStart))
         av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
 }
 

@@ -36,6 +36,10 @@ public:
     // Chooses the audio stream of the program (negative: the default).
     // Only while the reader is stopped; the caller seeks afterwards.
     void selectAudio(int index);
+    // The pictures yield nothing: the file plays as its sound alone, which
+    // then paces the reader and ends the playback. Only while the reader
+    // is stopped; the caller seeks afterwards.
+    void dropVideo();
 
     const InputFile& input() const { return m_input; }
     const Program& program() const { return m_input.program(m_program); }

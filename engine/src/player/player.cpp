@@ -83,7 +83,8 @@ bool Player::open(const std::string& path, unsigned w, unsigned h)
         return false;
     }
     if (!first && source->hasVideo()) {
-        // the pictures do not decode: play the sound from the start
+        // the pictures do not decode: play the sound alone from the start
+        source->dropVideo();
         bool atEnd = false;
         source->seek(0, &atEnd);
     }
