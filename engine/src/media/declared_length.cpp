@@ -12,6 +12,8 @@ namespace {
 
 // Sizes beyond this are no size a file has.
 constexpr uint64_t kMostBytes = uint64_t(1) << 60;
+// Longer is no length a file has (a year is 2^45 µs).
+constexpr int64_t kMostUs = int64_t(1) << 50;
 // How many chunks or objects are walked before the data: a header of more
 // is damage.
 constexpr int kMostChunks = 256;
@@ -22,7 +24,8 @@ uint64_t pastTheEnd(int64_t dataStart, uint64_t bytes, uint32_t bytesPerSecond, 
 {
     if (bytes == 0 || bytes >= kMostBytes || bytesPerSecond == 0 || dataStart + int64_t(bytes) <= fileSize)
         return 0;
-    return uint64_t(av_rescale(int64_t(bytes), 1000000, bytesPerSecond));
+    const int64_t us = av_rescale(int64_t(bytes), 1000000, bytesPerSecond);
+    return us > 0 && us < kMostUs ? uint64_t(us) : 0;
 }
 
 // RIFF chunks: a four-letter id, a 32-bit size, the body padded to even.
@@ -105,8 +108,8 @@ uint64_t asfDeclaredUs(int64_t fileSize, const ReadAt& read)
             const uint64_t play = AV_RL64(b + 64); // 100 ns
             const uint64_t preroll = AV_RL64(b + 80); // ms
             const bool broadcast = (AV_RL32(b + 88) & 1) != 0;
-            if (broadcast || declaredSize <= uint64_t(fileSize) || play >= kMostBytes || preroll >= kMostBytes
-                || play / 10 <= preroll * 1000)
+            if (broadcast || declaredSize <= uint64_t(fileSize) || play / 10 >= uint64_t(kMostUs)
+                || preroll >= uint64_t(kMostUs) / 1000 || play / 10 <= preroll * 1000)
                 return 0;
             return play / 10 - preroll * 1000;
         }
