@@ -35,6 +35,8 @@ private slots:
     void reportedIsWritten();
     void decodedLength_data();
     void decodedLength();
+    void sourceEnd_data();
+    void sourceEnd();
     void trimStaysExact();
     void scanStops_data();
     void scanStops();
@@ -315,6 +317,57 @@ bool damageSecondChain(const QString& file)
     return damaged > 0 && writeAll(file, bytes);
 }
 
+// Keeps `share` of a file's bytes: a recording cut short.
+bool cutFile(const QString& from, const QString& to, double share)
+{
+    const QByteArray bytes = readAll(from);
+    return !bytes.isEmpty() && writeAll(to, bytes.left(int(bytes.size() * share)));
+}
+
+// Moves a CAF's packet table (which the ffmpeg tool writes last) before
+// its data, so that a copy cut short still opens.
+bool cafTableFirst(const QString& file)
+{
+    const QByteArray bytes = readAll(file);
+    QByteArray head = bytes.left(8), table, data;
+    for (int at = 8; at + 12 <= bytes.size();) {
+        qint64 size = 0;
+        for (int i = 0; i < 8; ++i)
+            size = (size << 8) | uchar(bytes[at + 4 + i]);
+        const QByteArray chunk = bytes.mid(at, int(12 + size));
+        const QByteArray type = chunk.left(4);
+        (type == "pakt" ? table : type == "data" ? data : head) += chunk;
+        at += int(12 + size);
+    }
+    return !table.isEmpty() && !data.isEmpty() && writeAll(file, head + table + data);
+}
+
+// Rewrites a WAV's data size, as a recorder that never wrote it leaves it.
+bool setWavDataSize(const QString& from, const QString& to, quint32 size)
+{
+    QByteArray bytes = readAll(from);
+    const int at = bytes.indexOf("data");
+    if (at < 0)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 4 + i] = char((size >> (8 * i)) & 0xff);
+    return writeAll(to, bytes);
+}
+
+// How long the sound of a file lasts as the ffmpeg tool decodes it, s: to
+// the end of its last sound on its time line (a WMA decoder's first sound
+// comes 92 ms in).
+double decodedSeconds(const QString& file)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-nostdin", "-v", "quiet", "-i", file, "-map", "0:a:0", "-af", "aresample=async=1:first_pts=0",
+             "-ac", "1", "-ar", "48000", "-f", "s16le", "-"});
+    if (!p.waitForFinished(-1))
+        return -1;
+    return p.readAllStandardOutput().size() / 2 / 48000.0;
+}
+
 // The engine's log lines, to a test's hook.
 std::function<void(const char*)> g_logHook;
 QMutex g_logMutex;
@@ -500,6 +553,21 @@ void TestEngineLengths::initTestCase()
     // a picture whose sound track yields nothing
     QVERIFY(shell(av.arg(4).arg("-c:v libx264 -bf 0 -preset veryfast -c:a aac " + path("nosound.mp4"))));
     QVERIFY(soundPastItsMedia(path("nosound.mp4")));
+
+    // sound whose container states more than the decoder yields of its
+    // last packet (ALAC in CAF), and sound containers cut to 60 % of their
+    // bytes, whose headers still declare the whole
+    const QString tone = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=%1:sample_rate=44100:d=%2 -ac 2 %3";
+    QVERIFY(shell(tone.arg(1100).arg(20).arg("-c:a alac " + path("alac.caf"))));
+    QVERIFY(cafTableFirst(path("alac.caf")));
+    QVERIFY(cutFile(path("alac.caf"), path("alaccut.caf"), 0.6));
+    for (const char* kind : {"wav", "w64", "aiff", "wma"}) {
+        const QString file = path(QString("tone.%1").arg(kind));
+        QVERIFY(shell(tone.arg(440).arg(10).arg(QString(kind) == "wma" ? "-c:a wmav2 " + file : file)));
+        QVERIFY(cutFile(file, path(QString("tonecut.%1").arg(kind)), 0.6));
+    }
+    QVERIFY(setWavDataSize(path("tone.wav"), path("size0.wav"), 0));
+    QVERIFY(setWavDataSize(path("tone.wav"), path("sizeones.wav"), 0xFFFFFFFFu));
 }
 
 void TestEngineLengths::realLength_data()
@@ -793,6 +861,112 @@ void TestEngineLengths::decodedLength()
     // the two clips' sound carries its encoder's priming, up to 0.1 s
     const double mergedLength = probe(merged).duration();
     QVERIFY2(qAbs(mergedLength - (written + 4.0)) <= tolerance + 0.1, text("merged file", mergedLength));
+}
+
+// A source read to its end is whole whatever its decoder yields of its last
+// packet; one cut short is short, also where the demuxer states only what
+// is left of it: its length is what its header declares, from the probe
+// on. What is written is what the ffmpeg tool decodes of the source, and
+// what is reported converted is what was written, in a conversion and as
+// the middle item of a merge.
+void TestEngineLengths::sourceEnd_data()
+{
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QByteArray>("container");
+    QTest::addColumn<double>("declared"); // what the probe tells, s
+    QTest::addColumn<bool>("whole");
+
+    for (const char* container : {"mp3", "m4a", "mp4"})
+        QTest::addRow("alac in caf to %s", container)
+            << "alac.caf" << QByteArray(container) << 20.062 << true;
+    QTest::newRow("alac in caf, cut") << "alaccut.caf" << QByteArray("m4a") << 20.062 << false;
+    QTest::newRow("wav") << "tone.wav" << QByteArray("mp3") << 10.0 << true;
+    QTest::newRow("wav, cut") << "tonecut.wav" << QByteArray("mp3") << 10.0 << false;
+    QTest::newRow("wav cut, to mp4") << "tonecut.wav" << QByteArray("mp4") << 10.0 << false;
+    // a size never written: the data goes to the end of the file
+    QTest::newRow("wav, data size 0") << "size0.wav" << QByteArray("m4a") << 10.0 << true;
+    QTest::newRow("wav, data size all ones") << "sizeones.wav" << QByteArray("m4a") << 10.0 << true;
+    QTest::newRow("w64") << "tone.w64" << QByteArray("m4a") << 10.0 << true;
+    QTest::newRow("w64, cut") << "tonecut.w64" << QByteArray("m4a") << 10.0 << false;
+    QTest::newRow("aiff") << "tone.aiff" << QByteArray("m4a") << 10.0 << true;
+    QTest::newRow("aiff, cut") << "tonecut.aiff" << QByteArray("m4a") << 10.0 << false;
+    QTest::newRow("wma") << "tone.wma" << QByteArray("mp3") << 10.03 << true;
+    QTest::newRow("wma, cut") << "tonecut.wma" << QByteArray("mp3") << 10.03 << false;
+    QTest::newRow("wma cut, to mp4") << "tonecut.wma" << QByteArray("mp4") << 10.03 << false;
+}
+
+void TestEngineLengths::sourceEnd()
+{
+    QFETCH(QString, src);
+    QFETCH(QByteArray, container);
+    QFETCH(double, declared);
+    QFETCH(bool, whole);
+    const QByteArray source = u8(path(src));
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '_').replace(',', "");
+    // two of the output's frames
+    const double slack = 0.08;
+    auto text = [](const char* what, double seconds) {
+        return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
+    };
+    const double held = decodedSeconds(path(src));
+    QVERIFY2(held > 5.0, text("the ffmpeg tool decodes", held));
+    // whole: as long as it decoded; cut: as its header declares
+    auto reportsRightly = [&](double length, double converted) {
+        if (whole) {
+            QVERIFY2(qAbs(length - held) <= slack, text("duration", length));
+            QCOMPARE(converted, length);
+        } else {
+            QVERIFY2(qAbs(length - declared) <= 0.01, text("duration", length));
+            QVERIFY2(qAbs(converted - held) <= slack, text("converted", converted));
+        }
+    };
+
+    InfoHandle info = Info_Create(-1);
+    QCOMPARE(Info_Open(info, source.constData()), 1);
+    const double probed = Info_GetDuration(info) / 1e6;
+    Info_Release(info);
+    QVERIFY2(qAbs(probed - declared) <= 0.01, text("probed", probed));
+
+    Config c = Config_Create();
+    const QString converted = path(tag + ".converted." + QString::fromLatin1(container));
+    ConverterHandle h = Converter_Create(-1);
+    QCOMPARE(Converter_Open(h, source.constData(), u8(converted).constData(), container.constData(), c), 1);
+    QVERIFY2(qAbs(Converter_GetDuration(h) / 1e6 - declared) <= 0.01,
+             text("duration at open", Converter_GetDuration(h) / 1e6));
+    QCOMPARE(Converter_Start(h), 1);
+    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
+    QCOMPARE(Converter_GetError(h), 0);
+    const double duration = Converter_GetDuration(h) / 1e6;
+    const double reported = Converter_GetConvertedDuration(h) / 1e6;
+    Converter_Release(h);
+    reportsRightly(duration, reported);
+    const double written = decodedSeconds(converted);
+    QVERIFY2(qAbs(written - held) <= slack, text("written", written));
+    QVERIFY2(qAbs(reported - written) <= slack, text("reported", reported));
+
+    const QString merged = path(tag + ".merged." + QString::fromLatin1(container));
+    MergerHandle m = Merger_Create(-1);
+    QCOMPARE(Merger_Open(m, u8(merged).constData(), container.constData(), c), 1);
+    QCOMPARE(Merger_Start(m), 1);
+    const QByteArray clip = u8(fixture("clip.mov"));
+    double sum = 0;
+    for (const QByteArray& item : {clip, source, clip}) {
+        QCOMPARE(Merger_AddTask(m, item.constData(), 0, 0, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        sum += Merger_GetConvertedDuration(m) / 1e6;
+        if (item == source)
+            reportsRightly(Merger_GetDuration(m) / 1e6, Merger_GetConvertedDuration(m) / 1e6);
+        else
+            QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
+    }
+    QCOMPARE(Merger_Close(m), 1);
+    Merger_Release(m);
+    Config_Release(c);
+    // the two clips' sound carries its encoder's priming, up to 0.1 s
+    const double mergedLength = decodedSeconds(merged);
+    QVERIFY2(qAbs(mergedLength - (held + 4.0)) <= slack + 0.1, text("merged", mergedLength));
+    QVERIFY2(qAbs(sum - mergedLength) <= slack + 0.1, text("reported lengths add up to", sum));
 }
 
 // A split time on a source that told no length keeps its begin and length.

@@ -199,8 +199,7 @@ void Converter::run()
         m_error = err;
     } else {
         // what the output holds of the source
-        const ItemOutcome outcome = itemOutcome(m_plan, m_item, m_job->lastItemUs(),
-                                                m_job->lastItemDroppedUs(), m_job->lastItemHeld());
+        const ItemOutcome outcome = itemOutcome(m_plan, m_item, m_job->lastItem());
         if (outcome.convertedUs < outcome.wholeUs)
             logf(LogWarning, "\"%s\" ended after %.1f s of %.1f s", m_item.input->path().c_str(),
                  outcome.convertedUs / 1e6, outcome.wholeUs / 1e6);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -91,44 +92,29 @@ int64_t lengthSlackUs(const OutputPlan& plan)
 
 } // namespace
 
-int64_t convertedLength(const OutputPlan& plan, int64_t lengthUs, int64_t writtenUs)
+ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, const ItemHeld& held)
 {
-    const int64_t content = std::min(writtenUs, lengthUs);
-    return lengthUs - content <= lengthSlackUs(plan) ? lengthUs : content;
-}
-
-ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs, int64_t droppedUs)
-{
+    const int64_t slack = lengthSlackUs(plan);
+    const int64_t written = held.writtenUs;
     ItemOutcome o;
     o.wholeUs = item.lengthUs;
+    // The stated length counts what the decoders do not yield (an MP3's
+    // encoder delay and padding, 0.18 s at 8 kHz; the part of a CAF's last
+    // packet it holds no samples for): no part of the length, as far as it
+    // explains a shortfall.
+    if (item.toEnd && item.lengthUs > 0 && held.decoderDropUs > 0 && written < item.lengthUs)
+        o.wholeUs = std::max(written, item.lengthUs - held.decoderDropUs);
     // a header that stated less than the source holds: its length is what
     // was written (within the slack, the stated length stands)
-    if (item.toEnd && writtenUs - item.lengthUs > lengthSlackUs(plan))
-        o.wholeUs = writtenUs;
+    if (item.toEnd && written - o.wholeUs > slack)
+        o.wholeUs = written;
     // What broken time stamps dropped is not in the output: such an item
-    // is not whole, yet what it reports converted is what it wrote (the
-    // next merge item follows on from there). Its whole is what decoded.
-    droppedUs = std::max<int64_t>(droppedUs, 0);
-    if (droppedUs > lengthSlackUs(plan))
-        o.wholeUs = std::max(o.wholeUs, writtenUs + droppedUs);
-    o.convertedUs = convertedLength(plan, o.wholeUs, writtenUs);
-    return o;
-}
-
-ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs, int64_t droppedUs,
-                        const ItemHeld& held)
-{
-    ItemOutcome o;
-    if (item.toEnd && item.lengthUs > 0 && held.decoderDropUs > 0 && writtenUs < item.lengthUs) {
-        // The stated length counts what the decoder drops (an MP3's encoder
-        // delay and padding, 0.18 s at 8 kHz): no part of the length, as
-        // far as it explains a shortfall.
-        JobItem judged = item;
-        judged.lengthUs = std::max(writtenUs, item.lengthUs - held.decoderDropUs);
-        o = itemOutcome(plan, judged, writtenUs, droppedUs);
-    } else {
-        o = itemOutcome(plan, item, writtenUs, droppedUs);
-    }
+    // is not whole. Its whole is what decoded.
+    const int64_t dropped = std::max<int64_t>(held.droppedUs, 0);
+    if (dropped > slack)
+        o.wholeUs = std::max(o.wholeUs, written + dropped);
+    const int64_t content = std::min(written, o.wholeUs);
+    o.convertedUs = o.wholeUs - content <= slack ? o.wholeUs : content;
     // what was written holds nothing of that stream
     if (held.streamMissing)
         o.convertedUs = 0;
@@ -215,9 +201,9 @@ struct TranscodeJob::ItemRun
     int64_t pictureUs = 40000; // the source's picture interval
     // where the item's last picture ends, µs from its start (stage 2's)
     std::atomic<int64_t> picturesEndUs{0};
-    // what the time line placed over what came before (stage 1's)
-    std::atomic<int64_t> droppedUs{0};
-    ItemHeld held; // stage 1's, read once it has ended
+    // what it wrote (stage 3's) and what it held (stage 1's), read once
+    // both have ended
+    ItemHeld held;
     bool hasVideo = false; // the output has video
     bool hasAudio = false;
     int decoderThreads = 0; // 0: FFmpeg's own count
@@ -283,7 +269,7 @@ int TranscodeJob::runItem(JobItem& item)
     if (m_gate.aborted())
         return ORV_E_STATE;
     m_stopItem = false;
-    m_lastItemHeld = ItemHeld();
+    m_lastItem = ItemHeld();
     if (!m_sink.isOpen()) {
         FlightInput in;
         in.decodedPixels = decodedPixels(item);
@@ -343,8 +329,7 @@ int TranscodeJob::runItem(JobItem& item)
     }
     decoder.join();
     video.join();
-    m_lastItemDroppedUs = run.droppedUs.load();
-    m_lastItemHeld = run.held;
+    m_lastItem = run.held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_currentInput.reset();
@@ -399,6 +384,60 @@ int TranscodeJob::finish()
 
 // ---- Stage 1: demux and decode -------------------------------------------
 
+namespace {
+
+// The item's chosen streams, decoded from its begin; false when a decoder
+// does not open.
+bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex, int threads)
+{
+    if ((vIndex >= 0 && !loop.addStream(vIndex, true, threads)) || (aIndex >= 0 && !loop.addStream(aIndex)))
+        return false;
+    loop.discardOthers();
+    if (item.beginUs > 0) {
+        if (aIndex >= 0 && item.toEnd)
+            loop.countStartDrop(aIndex);
+        const int64_t from =
+            vIndex >= 0 ? decodableSeekPoint(*item.input, vIndex, item.beginUs) : item.beginUs;
+        if (!loop.seek(item.input->startTimeUs() + from))
+            logf(LogWarning, "seek to %lld us failed, decoding from the start", static_cast<long long>(from));
+    }
+    return true;
+}
+
+// What the source states of its length but its decoders did not yield, µs:
+// what the sound's packets told its decoder to drop or, read to its end
+// without an error, how far a stream's packets went past its decoded
+// frames, the larger (the two overlap at the sound's end).
+int64_t decoderDropUs(const DecodeLoop& loop, const AVFormatContext* fmt, int vIndex, int aIndex,
+                      bool readToEnd)
+{
+    int64_t us = 0;
+    if (aIndex >= 0 && fmt->streams[aIndex]->codecpar->sample_rate > 0)
+        us = av_rescale(loop.droppedSamples(aIndex), 1000000, fmt->streams[aIndex]->codecpar->sample_rate);
+    for (const int index : {vIndex, aIndex}) {
+        if (!readToEnd || index < 0)
+            continue;
+        const int64_t tail = streamTimeUs(loop.undecodedTail(index), fmt->streams[index]->time_base);
+        us = std::max(us, int64_t(lengthUs(tail)));
+    }
+    return us;
+}
+
+// Which chosen stream yielded no frame: "sound", "picture", "any" (none
+// did), or null.
+const char* unyielded(const DecodeTimeline& timeline, int vIndex, int aIndex)
+{
+    const bool noPicture = vIndex >= 0 && timeline.delivered(true) == 0;
+    const bool noSound = aIndex >= 0 && timeline.delivered(false) == 0;
+    if (!noPicture && !noSound)
+        return nullptr;
+    if ((noPicture || vIndex < 0) && (noSound || aIndex < 0))
+        return "any";
+    return noSound ? "sound" : "picture";
+}
+
+} // namespace
+
 void TranscodeJob::decodeStage(ItemRun& run)
 {
     JobItem& item = run.item;
@@ -406,24 +445,12 @@ void TranscodeJob::decodeStage(ItemRun& run)
     const int vIndex = run.hasVideo ? item.videoStream : -1;
     const int aIndex = run.hasAudio ? item.audioStream : -1;
     DecodeLoop loop(fmt);
-    if ((vIndex >= 0 && !loop.addStream(vIndex, true, run.decoderThreads))
-        || (aIndex >= 0 && !loop.addStream(aIndex))) {
+    if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads)) {
         run.fail(ORV_E_DECODE);
         run.q1.push(StageMessage{StageMessage::End, nullptr});
         return;
     }
-    loop.discardOthers();
-
     const int64_t fileStart = item.input->startTimeUs();
-    if (item.beginUs > 0) {
-        if (aIndex >= 0 && item.toEnd)
-            loop.countStartDrop(aIndex);
-        const int64_t from =
-            vIndex >= 0 ? decodableSeekPoint(*item.input, vIndex, item.beginUs) : item.beginUs;
-        if (!loop.seek(fileStart + from))
-            logf(LogWarning, "seek to %lld us failed, decoding from the start", static_cast<long long>(from));
-    }
-
     DecodeTimeline timeline(
         timelineBounds(item, vIndex, m_sink.plan()),
         [&run](bool video, FramePtr f) {
@@ -445,27 +472,24 @@ void TranscodeJob::decodeStage(ItemRun& run)
         return true;
     };
     const auto going = [&] { return m_gate.pass() && !m_stopItem; };
-    loop.run(onFrame, going);
+    const bool readToEnd = loop.run(onFrame, going) == DecodeLoop::End::EndOfFile && !loop.readError();
     if (going())
         timeline.finish();
-    run.droppedUs = timeline.droppedUs();
-    if (aIndex >= 0 && fmt->streams[aIndex]->codecpar->sample_rate > 0)
-        run.held.decoderDropUs =
-            av_rescale(loop.droppedSamples(aIndex), 1000000, fmt->streams[aIndex]->codecpar->sample_rate);
+    run.held.droppedUs = timeline.droppedUs();
+    run.held.decoderDropUs = decoderDropUs(loop, fmt, vIndex, aIndex, readToEnd && going());
     if (const int r = loop.readError(); r && !m_stopItem && !m_gate.aborted())
         logf(LogWarning, "reading \"%s\" stopped: %s", item.input->path().c_str(), avErrorText(r).c_str());
-    const bool noPicture = vIndex >= 0 && timeline.delivered(true) == 0;
-    const bool noSound = aIndex >= 0 && timeline.delivered(false) == 0;
-    if (!m_stopItem && !m_gate.aborted() && (noPicture || noSound)) {
-        // One stream that yields nothing (an edit list past its media, a
-        // cut before it starts) leaves the other written, black or silence
-        // in its place; the item is not whole. Nothing at all fails it.
-        if ((noPicture || vIndex < 0) && (noSound || aIndex < 0)) {
+    // One stream that yields nothing (an edit list past its media, a cut
+    // before it starts) leaves the other written, black or silence in its
+    // place; the item is not whole. Nothing at all fails it.
+    const char* missing = unyielded(timeline, vIndex, aIndex);
+    if (missing && !m_stopItem && !m_gate.aborted()) {
+        if (std::strcmp(missing, "any") == 0) {
             logf(LogError, "\"%s\": no selected stream yields a frame", item.input->path().c_str());
             run.fail(ORV_E_DECODE);
         } else {
             logf(LogWarning, "\"%s\": its %s yields no frame; written without it", item.input->path().c_str(),
-                 noSound ? "sound" : "picture");
+                 missing);
             run.held.streamMissing = true;
         }
     }
@@ -617,8 +641,8 @@ int TranscodeJob::outputStage(ItemRun& run)
         shaper.setCap(targetA);
         err = shaper.pushSilence(targetA - shaper.written());
     }
-    m_lastItemUs = std::max(slotToUs(m_sink.videoFrames() - startV, plan.fps),
-                            av_rescale(shaper.written(), 1000000, plan.sampleRate));
+    run.held.writtenUs = std::max(slotToUs(m_sink.videoFrames() - startV, plan.fps),
+                                  av_rescale(shaper.written(), 1000000, plan.sampleRate));
     if (run.hasVideo) {
         // the carry is at most the rounding: an item that wrote more pictures
         // than its length moves the line on with it

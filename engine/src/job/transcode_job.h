@@ -45,39 +45,37 @@ struct JobItem
 // lies past a known end.
 bool setItemSpan(JobItem& item, uint64_t durationUs, uint64_t beginUs, uint64_t lengthUs);
 
-// What an item's output holds of its length: the length itself when what
-// was written falls short of it by at most two frames (decoders drop a
-// sound's encoder delay and padding, which container lengths include),
-// else what was written.
-int64_t convertedLength(const OutputPlan& plan, int64_t lengthUs, int64_t writtenUs);
+// What an item held and wrote, as its run tells once it has ended: all its
+// outcome is made of.
+struct ItemHeld
+{
+    // what it wrote, the longer stream, µs
+    int64_t writtenUs = 0;
+    // what its broken time stamps kept out of what it wrote, µs
+    int64_t droppedUs = 0;
+    // what its source states of its length but its decoders did not yield,
+    // µs: the sound's encoder delay and padding its packets tell, or, read
+    // to its end, what its packets held past its last decoded frame
+    int64_t decoderDropUs = 0;
+    // a chosen stream yielded no frame while the other decoded
+    bool streamMissing = false;
+};
 
-// An item once written: its whole length (one run to its end that wrote
-// more than its source's header stated is as long as what it wrote) and
-// what the output holds of it (convertedLength).
+// An item once written: its whole length and what the output holds of it.
 struct ItemOutcome
 {
     int64_t wholeUs = 0;
     int64_t convertedUs = 0;
 };
-// droppedUs: what the item's broken time stamps kept out of what it wrote;
-// the item is then as long as what it wrote and that, and reports what it
-// wrote as converted.
-ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs,
-                        int64_t droppedUs = 0);
-// What the last item run tells about what it held, for the outcome.
-struct ItemHeld
-{
-    // what its sound decoder dropped of its stated length (encoder delay
-    // and padding), µs
-    int64_t decoderDropUs = 0;
-    // a chosen stream yielded no frame while the other decoded
-    bool streamMissing = false;
-};
-// An item's outcome once what the job read of it is known: run to its end,
-// it is as long as it decoded when the shortfall is what its decoder
-// dropped; written without a stream, none of it converted whole.
-ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, int64_t writtenUs, int64_t droppedUs,
-                        const ItemHeld& held);
+
+// The one rule of an item's end. Within two of the output's frames of its
+// length, what was written is the length. An item run to its end is as long
+// as it decoded when its shortfall is what its decoders did not yield, and
+// as long as it wrote when that is more than its header stated. What broken
+// time stamps dropped makes it not whole, though what it reports converted
+// is what it wrote (the next merge item follows on from there). Written
+// without a stream, none of it is converted whole.
+ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, const ItemHeld& held);
 // An item's length while it runs, doneUs of it written: an untrimmed one
 // whose header stated less than it holds is as long as it goes; one that
 // states none stays unknown (0) until it has ended.
@@ -122,11 +120,8 @@ public:
     bool aborted() { return m_gate.aborted(); }
     bool hasInput() const { return m_sink.hasInput(); }
     int64_t itemDoneUs() const;
-    // Length of what the last item wrote (the longer stream), µs.
-    int64_t lastItemUs() const { return m_lastItemUs; }
-    // What the last item's broken time stamps dropped of what decoded, µs.
-    int64_t lastItemDroppedUs() const { return m_lastItemDroppedUs; }
-    ItemHeld lastItemHeld() const { return m_lastItemHeld; }
+    // What the last item run held and wrote, for its outcome.
+    const ItemHeld& lastItem() const { return m_lastItem; }
     const OutputPlan& plan() const { return m_sink.plan(); }
 
 private:
@@ -148,9 +143,7 @@ private:
     FrameQueue* m_q1 = nullptr;
     FrameQueue* m_q2 = nullptr;
     bool m_aborted = false;
-    int64_t m_lastItemUs = 0;
-    std::atomic<int64_t> m_lastItemDroppedUs{0};
-    ItemHeld m_lastItemHeld; // the worker's own, set as an item ends
+    ItemHeld m_lastItem; // the worker's own, set as an item ends
     // The items' exact lengths added up: each item's pictures end on the
     // frame nearest to it, so the part of a frame one item rounds away is
     // carried to the next instead of being lost.

@@ -105,10 +105,10 @@ void DecodeLoop::keepSteppedBack(Stream& s, AVPacket* pkt)
 {
     if (pkt->dts == AV_NOPTS_VALUE)
         return;
-    if ((pkt->flags & AV_PKT_FLAG_DISCARD) && s.lastDts != AV_NOPTS_VALUE && pkt->dts <= s.lastDts)
+    if ((pkt->flags & AV_PKT_FLAG_DISCARD) && s.keptDts != AV_NOPTS_VALUE && pkt->dts <= s.keptDts)
         pkt->flags &= ~AV_PKT_FLAG_DISCARD;
     if (!(pkt->flags & AV_PKT_FLAG_DISCARD))
-        s.lastDts = s.lastDts == AV_NOPTS_VALUE ? pkt->dts : std::max(s.lastDts, pkt->dts);
+        s.keptDts = s.keptDts == AV_NOPTS_VALUE ? pkt->dts : std::max(s.keptDts, pkt->dts);
 }
 
 void DecodeLoop::countStartDrop(int index)
@@ -125,6 +125,63 @@ void DecodeLoop::countStartDrop(int index)
         if (found)
             return;
     }
+}
+
+namespace {
+
+// t + span, held at the largest time rather than wrapped.
+int64_t endOf(int64_t t, int64_t span) { return t > INT64_MAX - span ? INT64_MAX : t + span; }
+
+} // namespace
+
+void DecodeLoop::notePacket(Stream& s, const AVPacket* pkt)
+{
+    const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    const int64_t d = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (t == AV_NOPTS_VALUE)
+        return;
+    // the packets' interval, once two in a row agree: a leap is no interval
+    if (const __int128 wide = __int128(d) - s.lastDts;
+        s.lastDts != AV_NOPTS_VALUE && wide > 0 && wide < INT64_MAX) {
+        const int64_t gap = int64_t(wide);
+        if (gap == s.lastGap)
+            s.interval = gap;
+        s.lastGap = gap;
+    }
+    s.lastDts = d;
+    const int64_t end = endOf(t, pkt->duration > 0 ? pkt->duration : s.interval);
+    s.packetsEnd = s.packetsEnd == AV_NOPTS_VALUE ? end : std::max(s.packetsEnd, end);
+}
+
+void DecodeLoop::noteFrame(Stream& s, const AVFrame* frame)
+{
+    const int64_t t =
+        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (t == AV_NOPTS_VALUE)
+        return;
+    const AVStream* st = m_fmt->streams[s.index];
+    int64_t span = frame->pkt_duration > 0 ? frame->pkt_duration : s.interval;
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && frame->sample_rate > 0)
+        span = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, st->time_base);
+    const int64_t end = endOf(t, std::max<int64_t>(span, 0));
+    s.framesEnd = s.framesEnd == AV_NOPTS_VALUE ? end : std::max(s.framesEnd, end);
+}
+
+int64_t DecodeLoop::undecodedTail(int index) const
+{
+    for (const Stream& s : m_streams) {
+        if (s.index != index)
+            continue;
+        if (s.decodeError || s.packetsEnd == AV_NOPTS_VALUE || s.framesEnd == AV_NOPTS_VALUE)
+            return 0;
+        // what a codec leaves of its last packet is far below a second:
+        // more is damage
+        const AVRational tb = m_fmt->streams[index]->time_base;
+        const int64_t second = tb.num > 0 ? av_rescale(1, tb.den, tb.num) : 0;
+        const __int128 tail = __int128(s.packetsEnd) - s.framesEnd;
+        return tail > 0 && tail <= second ? int64_t(tail) : 0;
+    }
+    return 0;
 }
 
 bool DecodeLoop::allFinished() const
@@ -146,7 +203,7 @@ bool DecodeLoop::seek(int64_t ts)
     const bool ok = avformat_seek_file(m_fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
     for (Stream& s : m_streams) {
         avcodec_flush_buffers(s.dec);
-        s.lastDts = AV_NOPTS_VALUE;
+        s.keptDts = AV_NOPTS_VALUE;
     }
     return ok;
 }
@@ -156,8 +213,12 @@ bool DecodeLoop::receive(Stream& s, const FrameHandler& onFrame)
 {
     while (!s.finished) {
         // EAGAIN: wants more input; EOF or an error: nothing more for now
-        if (avcodec_receive_frame(s.dec, m_frame) < 0)
+        if (const int r = avcodec_receive_frame(s.dec, m_frame); r < 0) {
+            if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+                s.decodeError = true;
             return true;
+        }
+        noteFrame(s, m_frame);
         const bool go = onFrame(s.index, m_frame);
         av_frame_unref(m_frame);
         if (!go)
@@ -184,7 +245,10 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
         if (s && !s->finished) {
             countDrop(*s, m_pkt);
             keepSteppedBack(*s, m_pkt);
-            avcodec_send_packet(s->dec, m_pkt); // a bad packet is skipped
+            notePacket(*s, m_pkt);
+            // a bad packet is skipped
+            if (const int r = avcodec_send_packet(s->dec, m_pkt); r < 0 && r != AVERROR(EAGAIN))
+                s->decodeError = true;
         }
         av_packet_unref(m_pkt);
         if (s && !receive(*s, onFrame))

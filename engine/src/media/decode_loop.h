@@ -58,6 +58,12 @@ public:
     // what it drops: a run that starts with a seek reads no packet at the
     // stream's start otherwise. Seek after it.
     void countStartDrop(int index);
+    // How far the stream's packets went past the end of its decoded frames,
+    // in its time base: a last packet the decoder yields only part of (an
+    // ALAC CAF states a whole packet of 4096 samples for its last, which
+    // holds fewer). A packet without a duration lasts as long as the one
+    // before it. 0 once a packet failed to decode, or when none decoded.
+    int64_t undecodedTail(int index) const;
 
 private:
     struct Stream
@@ -67,12 +73,22 @@ private:
         bool finished = false;
         int64_t droppedSamples = 0;
         bool startCounted = false;
-        int64_t lastDts = AV_NOPTS_VALUE; // the latest packet kept, since the last seek
+        int64_t keptDts = AV_NOPTS_VALUE; // the latest packet kept, since the last seek
+        // the ends of the packets read and of the frames decoded, and the
+        // last packet's decoding time and interval, in the stream's time base
+        int64_t packetsEnd = AV_NOPTS_VALUE;
+        int64_t framesEnd = AV_NOPTS_VALUE;
+        int64_t lastDts = AV_NOPTS_VALUE;
+        int64_t lastGap = 0;
+        int64_t interval = 0;
+        bool decodeError = false;
     };
     Stream* find(int index);
     bool receive(Stream& s, const FrameHandler& onFrame);
     void countDrop(Stream& s, const AVPacket* pkt);
     void keepSteppedBack(Stream& s, AVPacket* pkt);
+    void notePacket(Stream& s, const AVPacket* pkt);
+    void noteFrame(Stream& s, const AVFrame* frame);
 
     AVFormatContext* m_fmt;
     std::vector<Stream> m_streams;

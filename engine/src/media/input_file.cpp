@@ -1,5 +1,6 @@
 #include "media/input_file.h"
 
+#include "media/declared_length.h"
 #include "media/length_scan.h"
 #include "media/stream_time.h"
 
@@ -59,6 +60,15 @@ public:
     }
     const std::string& url() const { return m_url; }
     const FileIdentity& identity() const { return m_identity; }
+    // What its header declares of its length beyond what it holds, µs, 0
+    // for none (declared_length.h).
+    uint64_t declaredBeyondUs(const AVInputFormat* format) const
+    {
+        return declaredLengthUs(format->name, m_identity.size,
+                                [this](int64_t offset, uint8_t* buffer, size_t n) {
+                                    return offset >= 0 && ::pread(m_fd, buffer, n, offset) == ssize_t(n);
+                                });
+    }
 
 private:
     int m_fd = -1;
@@ -116,12 +126,18 @@ int InputFile::openChecked(const std::string& path)
     m_fmt = fmt;
     buildPrograms();
     m_durationUs = declaredUs();
+    // A cut file's header still declares its whole length, where the
+    // demuxer states only what is left (a WAV's data size): it is as long
+    // as declared, and a job on it ends early.
+    const uint64_t beyond = file.declaredBeyondUs(fmt->iformat);
+    if (beyond > m_durationUs)
+        m_durationUs = beyond;
     // A length guessed from the bit rate is seconds off for VBR sound, a
     // stream written as it arrived states none, and a chained Ogg's last
     // pages tell its last chain's: each is read for it.
-    if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
-        || (std::strcmp(fmt->iformat->name, "ogg") == 0
-            && oggIsChained(file.url(), fmt->interrupt_callback))) {
+    else if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
+             || (std::strcmp(fmt->iformat->name, "ogg") == 0
+                 && oggIsChained(file.url(), fmt->interrupt_callback))) {
         const uint64_t scanned =
             scanLengthUs(path, file.url(), file.identity(), fmt->iformat, fmt->interrupt_callback);
         if (stopped()) {

@@ -169,8 +169,7 @@ void Merger::itemEnded(JobItem& item, int err)
     ItemOutcome outcome;
     if (!err) {
         ++m_joined;
-        outcome =
-            itemOutcome(m_plan, item, m_job->lastItemUs(), m_job->lastItemDroppedUs(), m_job->lastItemHeld());
+        outcome = itemOutcome(m_plan, item, m_job->lastItem());
         if (outcome.convertedUs < outcome.wholeUs && !m_closing)
             logf(LogWarning, "\"%s\" ended after %.1f s of %.1f s", item.input->path().c_str(),
                  double(outcome.convertedUs) / 1e6, double(outcome.wholeUs) / 1e6);

@@ -1,0 +1,136 @@
+#include "media/declared_length.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/intreadwrite.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace orv {
+namespace {
+
+// Sizes beyond this are no size a file has.
+constexpr uint64_t kMostBytes = uint64_t(1) << 60;
+// Longer is no length a file has (a year is 2^45 µs).
+constexpr int64_t kMostUs = int64_t(1) << 50;
+// How many chunks or objects are walked before the data: a header of more
+// is damage.
+constexpr int kMostChunks = 256;
+
+// The length of `bytes` of sound at `bytesPerSecond`, when they reach
+// past the file's end.
+uint64_t pastTheEnd(int64_t dataStart, uint64_t bytes, uint32_t bytesPerSecond, int64_t fileSize)
+{
+    if (bytes == 0 || bytes >= kMostBytes || bytesPerSecond == 0 || dataStart + int64_t(bytes) <= fileSize)
+        return 0;
+    const int64_t us = av_rescale(int64_t(bytes), 1000000, bytesPerSecond);
+    return us > 0 && us < kMostUs ? uint64_t(us) : 0;
+}
+
+// RIFF chunks: a four-letter id, a 32-bit size, the body padded to even.
+// RF64 and BW64 give the data's size in a ds64 chunk, the data chunk's own
+// size then all ones.
+uint64_t wavDeclaredUs(int64_t fileSize, const ReadAt& read)
+{
+    uint8_t b[28];
+    if (!read(0, b, 12) || std::memcmp(b + 8, "WAVE", 4) != 0)
+        return 0;
+    const bool rf64 = std::memcmp(b, "RF64", 4) == 0 || std::memcmp(b, "BW64", 4) == 0;
+    uint64_t ds64Bytes = 0;
+    uint32_t bytesPerSecond = 0;
+    int64_t pos = 12;
+    for (int n = 0; n < kMostChunks && read(pos, b, 8); ++n) {
+        const uint32_t size = AV_RL32(b + 4);
+        const int64_t body = pos + 8;
+        if (std::memcmp(b, "ds64", 4) == 0 && read(body, b + 8, 16))
+            ds64Bytes = AV_RL64(b + 16);
+        else if (std::memcmp(b, "fmt ", 4) == 0 && read(body, b + 8, 12))
+            bytesPerSecond = AV_RL32(b + 16);
+        else if (std::memcmp(b, "data", 4) == 0) {
+            uint64_t bytes = size;
+            if (size == 0xFFFFFFFFu)
+                bytes = rf64 ? ds64Bytes : 0;
+            if (bytes == UINT64_MAX)
+                bytes = 0;
+            return pastTheEnd(body, bytes, bytesPerSecond, fileSize);
+        }
+        pos = body + int64_t(size) + (size & 1);
+    }
+    return 0;
+}
+
+// Wave64: chunks named by GUIDs whose first four bytes are the RIFF ids,
+// a 64-bit size that counts the chunk's own 24 bytes, bodies padded to 8.
+uint64_t w64DeclaredUs(int64_t fileSize, const ReadAt& read)
+{
+    uint8_t b[40];
+    if (!read(0, b, 40) || std::memcmp(b, "riff", 4) != 0 || std::memcmp(b + 24, "wave", 4) != 0)
+        return 0;
+    uint32_t bytesPerSecond = 0;
+    int64_t pos = 40;
+    for (int n = 0; n < kMostChunks && read(pos, b, 24); ++n) {
+        const uint64_t size = AV_RL64(b + 16);
+        if (size < 24 || size >= kMostBytes)
+            return 0;
+        const int64_t body = pos + 24;
+        if (std::memcmp(b, "fmt ", 4) == 0 && read(body, b + 24, 12))
+            bytesPerSecond = AV_RL32(b + 32);
+        else if (std::memcmp(b, "data", 4) == 0)
+            return pastTheEnd(body, size - 24, bytesPerSecond, fileSize);
+        pos += int64_t((size + 7) & ~uint64_t(7));
+    }
+    return 0;
+}
+
+// ASF: the header object holds the file properties object, which states
+// the file's size and its play duration (100 ns units, the preroll in ms
+// included); a broadcast file states neither.
+uint64_t asfDeclaredUs(int64_t fileSize, const ReadAt& read)
+{
+    static const uint8_t header[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                       0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    static const uint8_t properties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                           0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+    uint8_t b[104];
+    if (!read(0, b, 30) || std::memcmp(b, header, 16) != 0)
+        return 0;
+    const uint64_t headerSize = AV_RL64(b + 16);
+    int64_t pos = 30;
+    for (int n = 0; n < kMostChunks && uint64_t(pos) + 24 <= headerSize && read(pos, b, 24); ++n) {
+        const uint64_t size = AV_RL64(b + 16);
+        if (size < 24 || size >= kMostBytes)
+            return 0;
+        if (std::memcmp(b, properties, 16) == 0) {
+            if (!read(pos + 24, b + 24, 80))
+                return 0;
+            const uint64_t declaredSize = AV_RL64(b + 40);
+            const uint64_t play = AV_RL64(b + 64); // 100 ns
+            const uint64_t preroll = AV_RL64(b + 80); // ms
+            const bool broadcast = (AV_RL32(b + 88) & 1) != 0;
+            if (broadcast || declaredSize <= uint64_t(fileSize) || play / 10 >= uint64_t(kMostUs)
+                || preroll >= uint64_t(kMostUs) / 1000 || play / 10 <= preroll * 1000)
+                return 0;
+            return play / 10 - preroll * 1000;
+        }
+        pos += int64_t(size);
+    }
+    return 0;
+}
+
+} // namespace
+
+uint64_t declaredLengthUs(const char* format, int64_t fileSize, const ReadAt& read)
+{
+    if (!format || fileSize <= 0)
+        return 0;
+    if (std::strcmp(format, "wav") == 0)
+        return wavDeclaredUs(fileSize, read);
+    if (std::strcmp(format, "w64") == 0)
+        return w64DeclaredUs(fileSize, read);
+    if (std::strcmp(format, "asf") == 0)
+        return asfDeclaredUs(fileSize, read);
+    return 0;
+}
+
+} // namespace orv
