@@ -104,20 +104,6 @@ public:
     QList<QList<Change>> changes;
 };
 
-// The paths the history file lists, in its order.
-QStringList listed(const QString& history)
-{
-    HistoryFile::waitForLater();
-    HistoryFile file(history);
-    file.read();
-    QStringList paths;
-    for (const HistoryCategory& category : file.categories()) {
-        for (const HistoryEntry& entry : category.entries)
-            paths << entry.filePath;
-    }
-    return paths;
-}
-
 QList<int> range(int from, int to)
 {
     QList<int> indexes;
