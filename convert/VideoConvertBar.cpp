@@ -631,6 +631,11 @@ void VideoConvertBar::showRun(RunTask::Change change)
     case Change::LengthFound:
         slotSetEditInfo();
         return;
+    case Change::SourceRead:
+        // The source changed on disk since it was added: the file as it is now.
+        slotSetEditInfo();
+        m_laterInfoWidget->SetVideoTime(m_task.lengthText());
+        return;
     case Change::MergeItem:
         // The merge works on the task: its row takes no input.
         setEnabled(!state.beingMerged);

@@ -5,6 +5,7 @@
 // widget, so the add worker can use it and nothing else.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
 
@@ -17,6 +18,9 @@ struct SourceFacts
     QString name; // the file name, "\" read as "/"
     QString suffix; // case kept
     qint64 bytes = 0;
+    // When the file was last changed, as the probe found it; invalid for
+    // facts not read from a file.
+    QDateTime modified;
     bool failed = false; // the engine could not open it: every number is 0
     bool denied = false; // it failed as the file may not be read (no read permission)
     uint64_t duration = 0; // microseconds
@@ -73,6 +77,8 @@ private:
 // `cancel`, when given, ends it early (its facts then say it failed).
 SourceFacts probe(const QString& path, uint32_t thumbnailWidth = 0, uint32_t thumbnailHeight = 0,
                   Cancel* cancel = nullptr);
+// The same facts without a thumbnail (no picture is decoded).
+SourceFacts probeFacts(const QString& path, Cancel* cancel = nullptr);
 
 // Checks an engine thumbnail block (a 54-byte bitmap header, then 32-bit
 // pixels) against the picture size the reader reported and copies its

@@ -26,6 +26,8 @@ bool mayNotRead(const QString& path)
     }
     return errno == EACCES || errno == EPERM;
 }
+
+enum class Picture { None, Thumbnail };
 } // namespace
 
 namespace SourceProbe {
@@ -52,13 +54,17 @@ void Cancel::attach(void* info)
         Info_CancelOpen(static_cast<InfoHandle>(info));
 }
 
-SourceFacts probe(const QString& path, uint32_t thumbnailWidth, uint32_t thumbnailHeight, Cancel* cancel)
+namespace {
+SourceFacts probeWith(const QString& path, Picture picture, uint32_t thumbnailWidth, uint32_t thumbnailHeight,
+                      Cancel* cancel)
 {
     SourceFacts facts;
     facts.path = path;
     const QFileInfo fileInfo(path);
     facts.suffix = fileInfo.suffix();
+    // Taken before the engine reads it: a change from here on is a change.
     facts.bytes = fileInfo.size();
+    facts.modified = fileInfo.lastModified();
     QString unixPath = path;
     unixPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     facts.name = unixPath.mid(unixPath.lastIndexOf(QLatin1Char('/')) + 1);
@@ -87,14 +93,16 @@ SourceFacts probe(const QString& path, uint32_t thumbnailWidth, uint32_t thumbna
     facts.videoBitRate = Info_GetVideoBitRate(info);
 
     facts.canSeek = Info_CanSeek(info) != 0;
-    const uint64_t thumbnailTime = facts.canSeek ? Info_GetDuration(info) / 3 : kFixedThumbnailTime;
-    const bool sized = thumbnailWidth > 0 && thumbnailHeight > 0;
-    facts.thumbnailWidth = sized ? thumbnailWidth : facts.width;
-    facts.thumbnailHeight = sized ? thumbnailHeight : facts.height;
-    const unsigned char* block = Info_GetVideoImage(info, thumbnailTime, 1, int(sized ? thumbnailWidth : 0),
-                                                    int(sized ? thumbnailHeight : 0));
-    if (!checkThumbnail(block, facts.thumbnailWidth, facts.thumbnailHeight, facts.thumbnail))
-        facts.thumbnailWidth = facts.thumbnailHeight = 0;
+    if (picture == Picture::Thumbnail) {
+        const uint64_t thumbnailTime = facts.canSeek ? Info_GetDuration(info) / 3 : kFixedThumbnailTime;
+        const bool sized = thumbnailWidth > 0 && thumbnailHeight > 0;
+        facts.thumbnailWidth = sized ? thumbnailWidth : facts.width;
+        facts.thumbnailHeight = sized ? thumbnailHeight : facts.height;
+        const unsigned char* block = Info_GetVideoImage(
+            info, thumbnailTime, 1, int(sized ? thumbnailWidth : 0), int(sized ? thumbnailHeight : 0));
+        if (!checkThumbnail(block, facts.thumbnailWidth, facts.thumbnailHeight, facts.thumbnail))
+            facts.thumbnailWidth = facts.thumbnailHeight = 0;
+    }
 
     if (!facts.failed) {
         const int programs = Info_GetProgrCount(info);
@@ -112,6 +120,17 @@ SourceFacts probe(const QString& path, uint32_t thumbnailWidth, uint32_t thumbna
     Info_Close(info);
     Info_Release(info);
     return facts;
+}
+} // namespace
+
+SourceFacts probe(const QString& path, uint32_t thumbnailWidth, uint32_t thumbnailHeight, Cancel* cancel)
+{
+    return probeWith(path, Picture::Thumbnail, thumbnailWidth, thumbnailHeight, cancel);
+}
+
+SourceFacts probeFacts(const QString& path, Cancel* cancel)
+{
+    return probeWith(path, Picture::None, 0, 0, cancel);
 }
 
 } // namespace SourceProbe

@@ -80,6 +80,9 @@ ConvertJob::~ConvertJob()
 
 void ConvertJob::open(const ConvertTask& task, const QString& output, std::function<void()> opened)
 {
+    // An earlier open still pending is let go of (released as it returns),
+    // so that no open's hand-back keeps pointing at this job.
+    abandonOpen();
     const Convertinfo& target = task.target();
     auto job = std::make_shared<Opening>();
     job->config = Opener::configFor(task.mappingValues(target));

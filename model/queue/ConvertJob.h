@@ -68,8 +68,9 @@ public:
 
     // Makes the task's configuration and hands its open (writing `output`)
     // to the opener thread. `opened` runs on the application's thread once
-    // the open has returned, unless the job let go of it first; a failed
-    // open's configuration is released before it, an open one's after it.
+    // the open has returned, unless the job let go of it first (an earlier
+    // open still pending is let go of here); a failed open's configuration
+    // is released before it, an open one's after it.
     void open(const ConvertTask& task, const QString& output, std::function<void()> opened);
     // True from open until `opened` runs.
     bool isOpening() const { return m_pending != nullptr; }

@@ -6,21 +6,32 @@
 #include "formats/GobelItemChunk.h"
 #include "formats/ProfileFile.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 // ---- The source ----------------------------------------------------------------
 
 void ConvertTask::applyFacts(const SourceFacts& facts)
 {
+    m_name = facts.name;
+    takeFileFacts(facts);
+    m_endUs = facts.duration;
+    takeSourceRates(facts);
+    chooseDefaultStreams(facts);
+}
+
+void ConvertTask::takeFileFacts(const SourceFacts& facts)
+{
     m_path = facts.path;
     m_suffix = facts.suffix;
     m_sizeText = QIAppUtil::size2String(static_cast<unsigned long long>(facts.bytes));
+    m_bytes = facts.bytes;
+    m_modified = facts.modified;
     m_probeFailed = facts.failed;
     m_probeDenied = facts.failed && facts.denied;
-    m_name = facts.name;
 
     m_totalUs = facts.duration;
-    m_endUs = facts.duration;
 
     m_width = facts.width;
     m_height = facts.height;
@@ -37,9 +48,36 @@ void ConvertTask::applyFacts(const SourceFacts& facts)
     m_sourceInfo.F_Duration = durationText;
     m_sourceInfo.F_Format = formatText;
     m_sourceInfo.V_Resolution = sourceResolutionText();
+}
 
+bool ConvertTask::changedOnDisk() const
+{
+    if (!m_modified.isValid())
+        return false;
+    const QFileInfo file(m_path);
+    return file.size() != m_bytes || file.lastModified() != m_modified;
+}
+
+void ConvertTask::takeChangedFacts(const SourceFacts& facts)
+{
+    const bool untrimmed = m_beginUs == 0 && m_endUs == m_totalUs;
+    takeFileFacts(facts);
     takeSourceRates(facts);
+    // A trim that starts past the new end marks nothing of it.
+    if (untrimmed || (facts.duration > 0 && m_beginUs >= facts.duration))
+        setTrim(0, facts.duration);
+    else if (facts.duration > 0 && m_endUs > facts.duration)
+        m_endUs = facts.duration;
+
+    // The new file's streams need not be the old one's.
+    const SubtitleValueInfo chosen = m_clips.streams;
     chooseDefaultStreams(facts);
+    const bool externalFile =
+        chosen.subtitle_index > chosen.subtitle_count + 1 && !chosen.subtitle_file.isEmpty();
+    if (externalFile && !facts.failed) {
+        m_clips.streams.subtitle_file = chosen.subtitle_file;
+        m_clips.streams.subtitle_index = m_clips.streams.subtitle_count + 2;
+    }
 }
 
 void ConvertTask::takeSourceRates(const SourceFacts& facts)

@@ -10,6 +10,7 @@
 #include "clips/ClipEditRecords.h"
 #include "formats/Convertinfo.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -29,6 +30,18 @@ public:
     void applyFacts(const SourceFacts& facts);
     // The source panel's rates and name (all zero for empty facts).
     void takeSourceRates(const SourceFacts& facts);
+    // True when the file at the source's path has another size or time of
+    // last change than the probe found: it was replaced or changed on disk,
+    // and its facts no longer hold. Never for facts not read from a file.
+    // Reads the file's metadata only.
+    bool changedOnDisk() const;
+    // Takes the facts of the source read again after it changed on disk:
+    // its numbers, texts and length. What the person chose stays (the name,
+    // the format, the clip records); an untrimmed task takes the whole new
+    // length, a trim is kept as far as the new length goes, and the stream
+    // choice starts over from the new file's defaults (an external subtitle
+    // file stays chosen).
+    void takeChangedFacts(const SourceFacts& facts);
 
     const QString& path() const { return m_path; }
     // The file name the output is named after; a rename changes it.
@@ -118,12 +131,17 @@ public:
     MappingValues mappingValues(const Convertinfo& target) const;
 
 private:
+    // The facts that describe the file itself (not the person's choices).
+    void takeFileFacts(const SourceFacts& facts);
     void chooseDefaultStreams(const SourceFacts& facts);
 
     QString m_path;
     QString m_name;
     QString m_suffix;
     QString m_sizeText;
+    // The file as the probe found it.
+    qint64 m_bytes = 0;
+    QDateTime m_modified;
     bool m_probeFailed = false;
     bool m_probeDenied = false;
     uint64_t m_totalUs = 0;

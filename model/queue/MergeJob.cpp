@@ -24,16 +24,21 @@ struct MergeJob::Work
     bool openedNow = false;
     bool added = false;
     int error = 0;
-    // The job waiting for it; cleared (on the application's thread) when
-    // that job lets go of it.
-    MergeJob* owner = nullptr;
 };
+
+MergeJob::MergeJob()
+    : m_owner(std::make_shared<MergeJob*>(this))
+{}
 
 MergeJob::~MergeJob() { release(); }
 
-void MergeJob::add(const ConvertTask& item, const Convertinfo& format, const QString& output,
+bool MergeJob::add(const ConvertTask& item, const Convertinfo& format, const QString& output,
                    std::function<void()> added)
 {
+    // A second piece of work would orphan the first, and the merger its add
+    // may create with it.
+    if (isBusy())
+        return false;
     auto work = std::make_shared<Work>();
     work->merger = m_merger;
     const MappingValues values = item.mappingValues(format);
@@ -49,22 +54,29 @@ void MergeJob::add(const ConvertTask& item, const Convertinfo& format, const QSt
     work->begin = item.beginUs();
     work->length = item.lengthUs();
     hand(work, std::move(added));
+    return true;
 }
 
-void MergeJob::close(std::function<void()> closed)
+bool MergeJob::close(std::function<void()> closed)
 {
+    if (isBusy())
+        return false;
     auto work = std::make_shared<Work>();
     work->closing = true;
     work->merger = m_merger;
     m_closed = true;
     hand(work, std::move(closed));
+    return true;
 }
 
 void MergeJob::hand(const std::shared_ptr<Work>& work, std::function<void()> done)
 {
-    work->owner = this;
     m_pending = work;
     m_done = std::move(done);
+    // The hand-back holds the job weakly, through the job's own pointer to
+    // itself: a job destroyed meanwhile (a cancel) is never reached, and one
+    // that let go of this work, or handed over later work, ignores it.
+    const std::weak_ptr<MergeJob*> owner = m_owner;
     Opener::runThenHandBack(
         [work] {
             if (work->closing) {
@@ -74,11 +86,12 @@ void MergeJob::hand(const std::shared_ptr<Work>& work, std::function<void()> don
                 addNow(*work);
             }
         },
-        [work] {
-            // `owner` is only touched on this thread; a job that let go
-            // releases the merger itself (see release).
-            if (work->owner && work->owner->m_pending == work)
-                work->owner->delivered(work);
+        [work, owner] {
+            // A job that let go of this work releases its merger itself
+            // (see release).
+            const std::shared_ptr<MergeJob*> job = owner.lock();
+            if (job && (*job)->m_pending == work)
+                (*job)->delivered(work);
         });
 }
 
@@ -110,7 +123,6 @@ void MergeJob::addNow(Work& work)
 void MergeJob::delivered(const std::shared_ptr<Work>& work)
 {
     m_pending.reset();
-    work->owner = nullptr;
     if (!work->closing) {
         m_merger = work->merger;
         m_openedNow = work->openedNow;
@@ -149,8 +161,6 @@ void MergeJob::release()
 {
     const std::shared_ptr<Work> pending = std::move(m_pending);
     m_done = nullptr;
-    if (pending)
-        pending->owner = nullptr;
     const MergerHandle merger = m_merger;
     m_merger = nullptr;
     if (!pending && !merger)

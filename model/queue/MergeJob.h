@@ -23,9 +23,9 @@ struct Convertinfo;
 class MergeJob
 {
 public:
-    MergeJob() = default;
+    MergeJob();
     // Lets go of a pending add and releases the merger (not closed) on the
-    // opener thread.
+    // opener thread; work that returns after it finds no one to hand back to.
     ~MergeJob();
     MergeJob(const MergeJob&) = delete;
     MergeJob& operator=(const MergeJob&) = delete;
@@ -35,13 +35,14 @@ public:
     // merger, opens it on `output` and starts it; the output's streams follow
     // the merge settings alone, not what that item leaves out. `added` runs
     // on the application's thread once the work has returned, unless the job
-    // let go of it first.
-    void add(const ConvertTask& item, const Convertinfo& format, const QString& output,
+    // let go of it first. Refused (false, nothing handed over) while the job
+    // is busy: one piece of work at a time.
+    bool add(const ConvertTask& item, const Convertinfo& format, const QString& output,
              std::function<void()> added);
     // Closes the merged file once its last item has ended; `closed` runs on
     // the application's thread once it is whole, unless the job let go of
-    // it first.
-    void close(std::function<void()> closed);
+    // it first. Refused while busy, as add.
+    bool close(std::function<void()> closed);
     // True from add or close until `added` or `closed` runs.
     bool isBusy() const { return m_pending != nullptr; }
     // From close on: nothing more is added or polled.
@@ -63,12 +64,15 @@ public:
 
 private:
     struct Work;
+    // The job as its handed-over work sees it: null once the job is gone.
+    using Owner = std::shared_ptr<MergeJob*>;
     void hand(const std::shared_ptr<Work>& work, std::function<void()> done);
     // On the opener thread: creates, opens and starts the merger if there is
     // none yet, then adds the item.
     static void addNow(Work& work);
     void delivered(const std::shared_ptr<Work>& work);
 
+    const Owner m_owner;
     std::shared_ptr<Work> m_pending;
     std::function<void()> m_done;
     MergerHandle m_merger = nullptr;

@@ -54,6 +54,7 @@ RunTask::~RunTask() = default;
 
 RunQueue::RunQueue(QObject* parent)
     : QObject(parent)
+    , m_readCancel(std::make_shared<SourceProbe::Cancel>())
 {
     m_mergePoll.setInterval(kPollMs);
     connect(&m_mergePoll, &QTimer::timeout, this, &RunQueue::pollMerge);
@@ -77,6 +78,7 @@ RunQueue::~RunQueue()
         }
     }
     m_merge.reset();
+    m_readCancel->cancel();
     // The program ends soon after the queue: the releases, and the listing
     // of what they kept, are done before it does.
     Opener::waitForDone();
@@ -149,8 +151,12 @@ void RunQueue::announce(RunTask& task, RunTask::Change change)
 
 // ---- The run ---------------------------------------------------------------------
 
-void RunQueue::convert(const RunRequest& request, const QList<TaskPointer>& tasks)
+bool RunQueue::convert(const RunRequest& request, const QList<TaskPointer>& tasks)
 {
+    // A run holds its tasks' jobs, names and merge job until it ends or is
+    // cancelled: a second start would let go of them while in use.
+    if (m_running)
+        return false;
     m_request = request;
     ++m_generation;
     m_endPending = false;
@@ -165,12 +171,18 @@ void RunQueue::convert(const RunRequest& request, const QList<TaskPointer>& task
     m_mergeFailed = 0;
     m_mergeOutput.clear();
     m_mergeCategory.clear();
-    for (const TaskPointer& task : tasks)
+    for (const TaskPointer& task : tasks) {
         wait(*task);
+        // What the run writes, and how its end is judged, follow the file
+        // as it is now, not as it was added.
+        if (!m_reading.contains(task.get()) && task->m_record.changedOnDisk())
+            readAgain(*task);
+    }
     if (m_merging)
         mergeCurrent();
     else
         fillSlots();
+    return true;
 }
 
 void RunQueue::join(const TaskPointer& task)
@@ -259,12 +271,49 @@ void RunQueue::namesDecided()
     const QList<QPointer<RunTask>> naming = std::move(m_naming);
     m_naming.clear();
     for (const QPointer<RunTask>& task : naming) {
-        if (task && m_running && !m_merging && m_holders.contains(task.data())
-            && task->m_state.stage == Stage::Waiting && !task->job().isOpening() && !task->job().converter())
+        if (task && waitsForStart(*task))
             start(*task);
     }
     if (m_mergeNaming) {
         m_mergeNaming = false;
+        if (m_running && m_merging)
+            mergeCurrent();
+    }
+}
+
+bool RunQueue::waitsForStart(const RunTask& task) const
+{
+    return m_running && !m_merging && m_holders.contains(const_cast<RunTask*>(&task))
+        && task.m_state.stage == Stage::Waiting && !task.job().isOpening() && !task.job().converter();
+}
+
+void RunQueue::readAgain(RunTask& task)
+{
+    m_reading.append(&task);
+    const QString path = task.m_record.path();
+    auto facts = std::make_shared<SourceFacts>();
+    const std::shared_ptr<SourceProbe::Cancel> cancel = m_readCancel;
+    const QPointer<RunQueue> self(this);
+    const QPointer<RunTask> reading(&task);
+    // On the opener thread, ahead of every open handed over after it.
+    Opener::runThenHandBack([path, facts, cancel] { *facts = SourceProbe::probeFacts(path, cancel.get()); },
+                            [self, reading, facts] {
+                                if (self)
+                                    self->sourceRead(reading, *facts);
+                            });
+}
+
+void RunQueue::sourceRead(const QPointer<RunTask>& task, const SourceFacts& facts)
+{
+    m_reading.removeAll(task);
+    if (!task)
+        return;
+    task->m_record.takeChangedFacts(facts);
+    announce(*task, RunTask::Change::SourceRead);
+    if (waitsForStart(*task))
+        start(*task);
+    if (m_mergeReading) {
+        m_mergeReading = false;
         if (m_running && m_merging)
             mergeCurrent();
     }
@@ -333,6 +382,7 @@ void RunQueue::cancel()
     m_holders.clear();
     m_naming.clear();
     m_mergeNaming = false;
+    m_mergeReading = false;
     m_mergePoll.stop();
     if (m_merge) {
         // A merge cancelled (or its window closed) before its file was
@@ -354,6 +404,7 @@ void RunQueue::cancel()
 bool RunQueue::isOpening(const RunTask& task) const
 {
     return task.job().isOpening() || m_naming.contains(const_cast<RunTask*>(&task))
+        || m_reading.contains(const_cast<RunTask*>(&task))
         || (m_mergeItem == &task && m_merge && m_merge->isBusy());
 }
 
@@ -375,6 +426,9 @@ void RunQueue::wait(RunTask& task)
 
 void RunQueue::start(RunTask& task)
 {
+    // Started once its source has been read again.
+    if (m_reading.contains(&task))
+        return;
     ConvertTask& record = task.m_record;
     const QString output = m_outputs.take(m_request.outputFolder, record.name(), record.target().V_Extend);
     if (output.isEmpty()) {
@@ -691,6 +745,11 @@ void RunQueue::mergeCurrent()
         return;
     }
     RunTask& item = *m_tasks.at(m_mergeIndex);
+    if (m_reading.contains(&item)) {
+        // Added once its source has been read again.
+        m_mergeReading = true;
+        return;
+    }
     const ConvertTask& record = item.m_record;
     const Convertinfo& format = m_request.mergeFormat;
     const QString output = m_outputs.choose(m_request.outputFolder, record.name(), format.V_Extend);

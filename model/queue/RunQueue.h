@@ -10,6 +10,7 @@
 // task with a signal; a row shows what it announces. A run takes what it needs at Convert (a RunRequest) and
 // reads nothing else while it runs. Nothing here touches a widget.
 
+#include "clips/SourceProbe.h"
 #include "formats/Convertinfo.h"
 #include "queue/ConvertJob.h"
 #include "queue/ConvertTask.h"
@@ -88,6 +89,7 @@ public:
         FailureCleared, // changed since it failed
         MergeItem, // the merge took it
         LengthFound, // written further than its source's header told
+        SourceRead, // its source changed on disk and was read again: new facts
     };
     Q_ENUM(Change)
 
@@ -160,10 +162,13 @@ public:
     // ---- The run -----------------------------------------------------------
 
     // Starts a run of `tasks` in queue order: every task waits, then five
-    // start side by side, or the merge takes the first.
-    void convert(const RunRequest& request, const QList<TaskPointer>& tasks);
+    // start side by side, or the merge takes the first. While a run is under
+    // way (until cancel) it does nothing and gives false. A task whose source
+    // changed on disk since it was read is read again on the opener thread
+    // first (SourceRead): it starts, and is judged, on the new facts.
+    bool convert(const RunRequest& request, const QList<TaskPointer>& tasks);
     // A run of every task of the queue.
-    void convert(const RunRequest& request) { convert(request, m_queue); }
+    bool convert(const RunRequest& request) { return convert(request, m_queue); }
     // A task added while the run is under way (it waits already): it takes a
     // free slot once fillSlots runs; a merge takes it in its turn.
     void join(const TaskPointer& task);
@@ -196,7 +201,8 @@ public:
     // The outputs handed out in this run.
     const QSet<QString>& outputs() const { return m_outputs.taken(); }
     // True while the task's job, or the merge's add of it, is with the
-    // opener thread, or its name waits for a release there.
+    // opener thread, its source is read again there, or its name waits for
+    // a release there.
     bool isOpening(const RunTask& task) const;
 
     // ---- One task ----------------------------------------------------------
@@ -288,6 +294,13 @@ private:
     // A release told: the tasks (and the merge) whose name waited for it
     // ask for it again.
     void namesDecided();
+    // A slot holder of the run under way that waits to be started again (its
+    // name, or its source's facts, were not there when its turn came).
+    bool waitsForStart(const RunTask& task) const;
+    // Reads the source of a task that changed on disk again, on the opener
+    // thread; the task starts once its facts are in.
+    void readAgain(RunTask& task);
+    void sourceRead(const QPointer<RunTask>& task, const SourceFacts& facts);
     void appendHistory(const QString& category, const QString& path);
     // The open handed back: start the job, or fail the task.
     void opened(RunTask& task);
@@ -327,6 +340,12 @@ private:
     // to tell whether the file of that name stays.
     QList<QPointer<RunTask>> m_naming;
     bool m_mergeNaming = false;
+    // Tasks whose source is being read again, whatever run asked for it;
+    // the merge waits for its item's.
+    QList<QPointer<RunTask>> m_reading;
+    bool m_mergeReading = false;
+    // Ends those reads when the queue goes.
+    std::shared_ptr<SourceProbe::Cancel> m_readCancel;
 
     std::unique_ptr<MergeJob> m_merge;
     QTimer m_mergePoll;

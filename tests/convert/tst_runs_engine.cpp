@@ -2,8 +2,10 @@
 // at a time, then merged into one file; the outputs are checked with
 // ffprobe, and the history, the rows and the all-done dialog with the queue;
 // five 1080p files added, run with a pause and a removal, and the GUI
-// thread's longest stalls reported as figures.
+// thread's longest stalls reported as figures; a source replaced on disk
+// after it was added, shown as the file it is now.
 
+#include "QIAppUtil.h"
 #include "QueueTestUtil.h"
 #include "history/HistoryFile.h"
 
@@ -85,6 +87,7 @@ private slots:
     void convertThenMerge();
     void sourcesWithoutATrueLength();
     void fiveJobRunWithPauseAndRemoval();
+    void replacedSourceShowsItsNewFacts();
 };
 
 void TestRunsEngine::convertThenMerge()
@@ -305,6 +308,48 @@ void TestRunsEngine::fiveJobRunWithPauseAndRemoval()
     // as long as anything else.
     figures::report("gui.longest_stall_adding", double(adding), "ms", 250);
     figures::report("gui.longest_stall_converting", double(qMax(starting, running)), "ms", 250);
+}
+
+// A 3 s clip overwritten by a 1 s one after it was added: once the run
+// starts, the row shows the new length and size, and the run ends clean
+// (not "ended early").
+void TestRunsEngine::replacedSourceShowsItsNewFacts()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString clip = dir.filePath("clip.mov");
+    mediatools::ClipSpec spec;
+    spec.seconds = "3";
+    QVERIFY(mediatools::makeClip(clip, spec));
+    g_Configure.m_strOutputFolder = dir.filePath("out");
+    g_Configure.m_bMerge = false;
+    QueueUnderTest queue(nullptr);
+    queue.resize(900, 400);
+    queue.show();
+    drop(&queue, {QUrl::fromLocalFile(clip)});
+    QCOMPARE(queue.barList().size(), 1);
+    VideoConvertBar* row = queue.barList().at(0);
+    QCOMPARE(row->m_beforeInfoWidget->m_time->text(), QString("00:00:03"));
+
+    spec.seconds = "1";
+    QVERIFY(mediatools::makeClip(clip, spec));
+    const QString size = QIAppUtil::size2String(static_cast<unsigned long long>(QFileInfo(clip).size()));
+    QSignalSpy finished(&queue, &ScrollAreaforBar::emitFinishConvert);
+    ModalWatcher watcher([](QWidget* modal) {
+        auto* done = qobject_cast<FinishConvertDialog*>(modal);
+        if (done)
+            done->m_okButton->click();
+        return done != nullptr;
+    });
+    queue.StartConvert();
+    queue.SetConvertState(true);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
+    QCOMPARE(row->m_beforeInfoWidget->m_time->text(), QString("00:00:01"));
+    QCOMPARE(row->m_beforeInfoWidget->m_length->text(), size);
+    QCOMPARE(row->m_laterInfoWidget->m_time->text(), QString("00:00:01"));
+    QVERIFY(!row->HasFailed());
+    QVERIFY(!row->EndedEarly());
+    QVERIFY(qAbs(probe(dir.filePath("out/clip.mp4")).duration - 1.0) < 0.1);
 }
 
 QTEST_MAIN(TestRunsEngine)

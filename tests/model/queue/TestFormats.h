@@ -1,13 +1,16 @@
 #pragma once
 
 // What the queue's tests give their tasks: an MP4 format (H.264 and AAC at
-// the given size and rates) and the facts of a source with one sound track.
+// the given size and rates) and the facts of a source with one sound track;
+// and what they read back: the paths a history file lists.
 
 #include "clips/SourceProbe.h"
 #include "formats/ProfileFile.h"
+#include "history/HistoryFile.h"
 
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 inline TaskFormat mp4Format(const QString& resolution = QStringLiteral("Original"),
                             const QString& videoKbps = QStringLiteral("1000"),
@@ -43,4 +46,18 @@ inline SourceFacts sourceFacts(const QString& path, uint64_t durationUs, int wid
     facts.program = 0;
     facts.audioCount = 1;
     return facts;
+}
+
+// The paths the history file lists, in its order.
+inline QStringList listed(const QString& history)
+{
+    HistoryFile::waitForLater();
+    HistoryFile file(history);
+    file.read();
+    QStringList paths;
+    for (const HistoryCategory& category : file.categories()) {
+        for (const HistoryEntry& entry : category.entries)
+            paths << entry.filePath;
+    }
+    return paths;
 }

@@ -1,8 +1,10 @@
 // A conversion task's record without a window: the trimmed length, facts
 // and a format turned into target values, the values its engine
-// configuration is made from (its own target and a merge target), and its
-// job against the recording engine: an open that is delivered and one that
+// configuration is made from (its own target and a merge target), a source
+// changed on disk and its facts taken again, and its job against the
+// recording engine: an open that is delivered and one that
 // is let go of.
+#include "QIAppUtil.h"
 #include "clips/ConfigMapping.h"
 #include "clips/SourceProbe.h"
 #include "formats/ProfileFile.h"
@@ -13,6 +15,7 @@
 
 #include <orvalta_fake_control.h>
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(uint64_t)
@@ -160,6 +163,118 @@ private slots:
         QCOMPARE(task.target().F_Duration, after);
         if (before != after)
             QCOMPARE(task.lengthText(), after);
+    }
+
+    // A source whose file on disk has another size or time of last change
+    // than the probe found has changed; facts not read from a file never do.
+    void changedOnDisk_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("as probed") << "none" << false;
+        QTest::newRow("other size") << "size" << true;
+        QTest::newRow("same size, changed later") << "time" << true;
+        QTest::newRow("gone") << "gone" << true;
+        QTest::newRow("facts not read from a file") << "no stamp" << false;
+    }
+
+    void changedOnDisk()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("clip.mov");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'a'));
+        file.close();
+        SourceFacts facts = facts1080(path);
+        if (change != "no stamp")
+            facts.modified = QFileInfo(path).lastModified();
+        ConvertTask task;
+        task.applyFacts(facts);
+        QVERIFY(!task.changedOnDisk());
+        if (change == "size") {
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("b");
+            file.close();
+        } else if (change == "time" || change == "no stamp") {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(facts.modified.isValid() ? facts.modified.addSecs(5)
+                                                              : QDateTime::currentDateTime().addSecs(5),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+        } else if (change == "gone") {
+            QVERIFY(QFile::remove(path));
+        }
+        QCOMPARE(task.changedOnDisk(), changed);
+    }
+
+    // The facts of a source read again after it changed on disk: the new
+    // length, size and streams, what the person chose kept, the trim as far
+    // as the new length goes.
+    void takesChangedFacts_data()
+    {
+        QTest::addColumn<quint64>("begin"); // the trim before; end 0: untrimmed
+        QTest::addColumn<quint64>("end");
+        QTest::addColumn<quint64>("newLength");
+        QTest::addColumn<quint64>("newBegin");
+        QTest::addColumn<quint64>("newEnd");
+        QTest::newRow("untrimmed, shorter")
+            << quint64(0) << quint64(0) << quint64(4000000) << quint64(0) << quint64(4000000);
+        QTest::newRow("untrimmed, longer")
+            << quint64(0) << quint64(0) << quint64(30000000) << quint64(0) << quint64(30000000);
+        QTest::newRow("trim inside the new length")
+            << quint64(1000000) << quint64(3000000) << quint64(4000000) << quint64(1000000)
+            << quint64(3000000);
+        QTest::newRow("trim past the new end") << quint64(2000000) << quint64(8000000) << quint64(4000000)
+                                               << quint64(2000000) << quint64(4000000);
+        QTest::newRow("trim starting past the new end")
+            << quint64(5000000) << quint64(8000000) << quint64(4000000) << quint64(0) << quint64(4000000);
+    }
+
+    void takesChangedFacts()
+    {
+        QFETCH(quint64, begin);
+        QFETCH(quint64, end);
+        QFETCH(quint64, newLength);
+        QFETCH(quint64, newBegin);
+        QFETCH(quint64, newEnd);
+        ConvertTask task;
+        task.applyFacts(facts1080());
+        task.applyFormat(mp4Format());
+        task.setName(QStringLiteral("holiday.mov"));
+        if (end)
+            task.setTrim(begin, end);
+        task.clips().crop.rotate = 90;
+        // An external subtitle file chosen in the editor (past the two
+        // embedded streams and the closed captions).
+        task.clips().streams.subtitle_index = 4;
+        task.clips().streams.subtitle_file = QStringLiteral("/media/clip.srt");
+        task.clips().streams.audio_index = 1;
+
+        SourceFacts replaced = facts1080();
+        replaced.bytes = 1024 * 1024;
+        replaced.duration = newLength;
+        replaced.width = 640;
+        replaced.height = 480;
+        replaced.subtitleCount = 0;
+        task.takeChangedFacts(replaced);
+
+        QCOMPARE(task.totalUs(), newLength);
+        QCOMPARE(task.beginUs(), newBegin);
+        QCOMPARE(task.endUs(), newEnd);
+        QCOMPARE(task.sizeText(), QIAppUtil::size2String(1024 * 1024));
+        QCOMPARE(task.sourceInfo().F_Duration, getTime(newLength));
+        QCOMPARE(task.sourceInfo().F_Size, task.sizeText());
+        QCOMPARE(task.sourceResolutionText(), QStringLiteral("640*480"));
+        QCOMPARE(task.name(), QStringLiteral("holiday.mov"));
+        QCOMPARE(task.target().V_BitRate, QStringLiteral("1000"));
+        QCOMPARE(task.clips().crop.rotate, 90);
+        QCOMPARE(task.clips().streams.audio_index, 0);
+        QCOMPARE(task.clips().streams.subtitle_count, 0);
+        QCOMPARE(task.clips().streams.subtitle_index, 2);
+        QCOMPARE(task.clips().streams.subtitle_file, QStringLiteral("/media/clip.srt"));
     }
 
     void estimateFollowsTheTrim()

@@ -5,7 +5,6 @@
 // once, and the merge job's adds, polls and failures.
 #include "clips/SourceProbe.h"
 #include "formats/ProfileFile.h"
-#include "history/HistoryFile.h"
 #include "queue/ConvertJob.h"
 #include "queue/ConvertTask.h"
 #include "queue/RunQueue.h"
@@ -103,20 +102,6 @@ public:
     QList<RunQueue::TaskPointer> tasks;
     QList<QList<Change>> changes;
 };
-
-// The paths the history file lists, in its order.
-QStringList listed(const QString& history)
-{
-    HistoryFile::waitForLater();
-    HistoryFile file(history);
-    file.read();
-    QStringList paths;
-    for (const HistoryCategory& category : file.categories()) {
-        for (const HistoryEntry& entry : category.entries)
-            paths << entry.filePath;
-    }
-    return paths;
-}
 
 QList<int> range(int from, int to)
 {
@@ -490,15 +475,7 @@ private slots:
             QCOMPARE(orvfake::calls("Converter_Release(" + converter + ")").size(), size_t(1));
         QCOMPARE(QFileInfo::exists(output), endedUnseen);
         QCOMPARE(leaving->state().stage, opening ? Stage::Waiting : Stage::Converting);
-        HistoryFile::waitForLater();
-        HistoryFile listed(history);
-        listed.read();
-        QStringList paths;
-        for (const HistoryCategory& category : listed.categories()) {
-            for (const HistoryEntry& entry : category.entries)
-                paths << entry.filePath;
-        }
-        QCOMPARE(paths, endedUnseen ? QStringList{output} : QStringList());
+        QCOMPARE(listed(history), endedUnseen ? QStringList{output} : QStringList());
         run.queue.cancel();
     }
 

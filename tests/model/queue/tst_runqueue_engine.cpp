@@ -2,7 +2,10 @@
 // once, at every point of short jobs' lives (opening, converting, just
 // finished unseen), with the queue gone at the end. No task fails its open
 // on a name another's release kept, and every job's encoders are freed (the
-// sanitizer pass finds one that is not).
+// sanitizer pass finds one that is not). A Convert during a run is refused
+// at every point of it, and a source replaced on disk after it was added is
+// converted, shown and judged as the file it is now.
+#include "QIAppUtil.h"
 #include "clips/SourceProbe.h"
 #include "formats/ProfileFile.h"
 #include "queue/ConvertJob.h"
@@ -23,15 +26,30 @@
 
 namespace {
 
+// A small MP4 output.
+TaskFormat taskFormat()
+{
+    return mp4Format(QStringLiteral("Original"), QStringLiteral("300"), QStringLiteral("64"));
+}
+
 // A task of `source` at the end of the queue.
 RunQueue::TaskPointer taskFor(RunQueue& queue, const QString& source)
 {
     RunQueue::TaskPointer task = queue.create();
     task->record().applyFacts(sourceFacts(source, 1000000, 160, 120));
-    task->record().applyFormat(
-        mp4Format(QStringLiteral("Original"), QStringLiteral("300"), QStringLiteral("64")));
+    task->record().applyFormat(taskFormat());
     queue.append(task);
     return task;
+}
+
+// Runs the event loop until `done` (or a hang).
+template <typename Done>
+bool runUntil(Done done)
+{
+    QDeadlineTimer hang(testwait::kHangMs);
+    while (!done() && !hang.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 // Lets the queue run (its polls, opens and releases) for `ms`.
@@ -92,11 +110,8 @@ private slots:
             if (how < 2)
                 queue->cancel();
             ended.clear();
-            queue->convert(request);
-            QDeadlineTimer hang(testwait::kHangMs);
-            while (ended.isEmpty() && !hang.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QVERIFY(!ended.isEmpty());
+            QVERIFY(queue->convert(request));
+            QVERIFY(runUntil([&] { return !ended.isEmpty(); }));
             for (const RunQueue::TaskPointer& task : queue->queue())
                 QVERIFY2(!task->state().failed, qPrintable(task->state().failure));
             queue->cancel();
@@ -110,6 +125,149 @@ private slots:
         runFor(100);
         queue.reset();
         ConvertJob::waitForOpens();
+    }
+
+    // Convert while a run is under way, at every change of a task and
+    // between them, from the run's start to its end: refused every time, and
+    // the run goes on as if it had not been asked: every output is written
+    // whole, once, and listed.
+    void convertDuringARun_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<QStringList>("outputs");
+        QTest::newRow("five slots") << false << QStringList{"a.mp4", "a1.mp4", "b.mp4"};
+        QTest::newRow("merge") << true << QStringList{"a.mp4"};
+    }
+
+    void convertDuringARun()
+    {
+        QFETCH(bool, merge);
+        QFETCH(QStringList, outputs);
+        QTemporaryDir dir;
+        RunQueue queue;
+        for (const char* name : {"a.mp4", "b.mov", "a.mp4"})
+            taskFor(queue, m_dir.filePath(name));
+        RunRequest request;
+        request.outputFolder = dir.filePath("out");
+        request.merge = merge;
+        request.mergeFormat = taskFormat().values;
+        request.historyPath = dir.filePath("history.xml");
+        int started = 0;
+        int refused = 0;
+        QTimer between;
+        between.setInterval(2);
+        QMetaObject::Connection atChange;
+        auto again = [&] {
+            if (queue.convert(request)) {
+                // Once is enough to fail; a run restarted for ever would end
+                // only by the hang bound.
+                ++started;
+                between.stop();
+                QObject::disconnect(atChange);
+            } else {
+                ++refused;
+            }
+        };
+        QObject::connect(&between, &QTimer::timeout, &queue, again);
+        atChange = QObject::connect(&queue, &RunQueue::taskChanged, &queue, again);
+        bool ended = false;
+        QObject::connect(&queue, &RunQueue::runEnded, &queue, [&] { ended = true; });
+        QObject::connect(&queue, &RunQueue::mergeEnded, &queue, [&] { ended = true; });
+
+        QVERIFY(queue.convert(request));
+        between.start();
+        QVERIFY(runUntil([&] { return ended; }));
+        between.stop();
+        QObject::disconnect(atChange);
+        QCOMPARE(started, 0);
+        QVERIFY(refused > 0);
+        for (const RunQueue::TaskPointer& task : queue.queue())
+            QVERIFY2(!task->state().failed, qPrintable(task->state().failure));
+        queue.cancel();
+        ConvertJob::waitForOpens();
+
+        QDir out(request.outputFolder);
+        QCOMPARE(out.entryList(QDir::Files, QDir::Name), outputs);
+        QStringList paths;
+        for (const QString& name : outputs)
+            paths << out.filePath(name);
+        QStringList history = listed(request.historyPath);
+        history.sort();
+        QCOMPARE(history, paths);
+        // The queue runs again once the run is over.
+        ended = false;
+        QVERIFY(queue.convert(request));
+        QVERIFY(runUntil([&] { return ended; }));
+        queue.cancel();
+        ConvertJob::waitForOpens();
+    }
+
+    // A source replaced on disk by a shorter or a longer clip after it was
+    // added: the run reads it again, the task shows the new length and size,
+    // the output holds the new clip whole, and its end is judged against
+    // the new length (not "ended early", nor cut at the old length).
+    void replacedSource_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("3 s replaced by 1 s") << "3"
+                                             << "1" << false;
+        QTest::newRow("1 s replaced by 3 s") << "1"
+                                             << "3" << false;
+        QTest::newRow("merge: 3 s replaced by 1 s") << "3"
+                                                    << "1" << true;
+    }
+
+    void replacedSource()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, merge);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("clip.mp4");
+        mediatools::ClipSpec spec;
+        spec.video = "testsrc=size=160x120:rate=25";
+        spec.seconds = before;
+        QVERIFY(mediatools::makeClip(source, spec));
+        RunQueue queue;
+        RunQueue::TaskPointer task = queue.create();
+        task->record().applyFacts(SourceProbe::probeFacts(source));
+        task->record().applyFormat(taskFormat());
+        queue.append(task);
+        QCOMPARE(qRound(task->record().totalUs() / 1e6), before.toInt());
+
+        spec.seconds = after;
+        QVERIFY(mediatools::makeClip(source, spec));
+        const qint64 bytes = QFileInfo(source).size();
+        int read = 0;
+        QObject::connect(task.get(), &RunTask::changed, &queue, [&](RunTask::Change change) {
+            read += change == RunTask::Change::SourceRead ? 1 : 0;
+        });
+        RunRequest request;
+        request.outputFolder = dir.filePath("out");
+        request.merge = merge;
+        request.mergeFormat = taskFormat().values;
+        bool ended = false;
+        QObject::connect(&queue, &RunQueue::runEnded, &queue, [&] { ended = true; });
+        QObject::connect(&queue, &RunQueue::mergeEnded, &queue, [&] { ended = true; });
+        QVERIFY(queue.convert(request));
+        QVERIFY(runUntil([&] { return ended; }));
+
+        const ConvertTask& record = task->record();
+        QCOMPARE(qRound(record.totalUs() / 1e6), after.toInt());
+        QCOMPARE(record.lengthText(), getTime(record.totalUs()));
+        QCOMPARE(record.sizeText(), QIAppUtil::size2String(static_cast<unsigned long long>(bytes)));
+        QVERIFY(!record.changedOnDisk());
+        QCOMPARE(read, 1);
+        QVERIFY2(!task->state().failed, qPrintable(task->state().failure));
+        QVERIFY2(task->state().endedEarly.isEmpty(), qPrintable(task->state().endedEarly));
+        const QString output = QDir(request.outputFolder).filePath("clip.mp4");
+        queue.cancel();
+        ConvertJob::waitForOpens();
+        const SourceFacts written = SourceProbe::probeFacts(output);
+        QVERIFY(!written.failed);
+        QCOMPARE(qRound(written.duration / 1e6), after.toInt());
     }
 
 private:
