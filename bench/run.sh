@@ -64,6 +64,14 @@ figure() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }'; }
 
 if [ "$parts" != engine ]; then
+  # The window figures drop the page cache before they measure, so that a
+  # window's first open reads from disk as after a cold start
+  # (tests/WmPing.h); only root may.
+  if [ "$(id -u)" = 0 ]; then
+    echo "== the window figures drop the page cache before they measure"
+  else
+    echo "== not root: the window figures cannot drop the page cache and are measured with what it holds"
+  fi
   for i in $(seq "$runs"); do
     echo "== figure tests, run $i of $runs"
     # One at a time: a figure measured beside another test is not the figure.

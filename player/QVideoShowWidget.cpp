@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLTextureBlitter>
 #include <QScreen>
@@ -179,6 +180,127 @@ GLuint buildProgram(GLuint* vertexShader, GLuint* fragmentShader)
     return program;
 }
 
+namespace {
+
+// The picture over the whole viewport: the packed texture as a
+// fixed-pipeline quad, else the three planes through the YUV program, else
+// nothing. `s` and `t` are the picture's share of its textures.
+void drawPicture(QOpenGLFunctions_2_0* gl, GLuint packed, GLuint program, const GLuint planes[3], float s,
+                 float t)
+{
+    if (packed) {
+        gl->glUseProgram(0);
+        gl->glActiveTexture(GL_TEXTURE0);
+        gl->glEnable(GL_TEXTURE_2D);
+        gl->glBindTexture(GL_TEXTURE_2D, packed);
+        gl->glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        gl->glBegin(GL_QUADS);
+        gl->glTexCoord2f(0.0f, 0.0f);
+        gl->glVertex3f(-1.0f, 1.0f, 1.0f);
+        gl->glTexCoord2f(0.0f, t);
+        gl->glVertex3f(-1.0f, -1.0f, 1.0f);
+        gl->glTexCoord2f(s, t);
+        gl->glVertex3f(1.0f, -1.0f, 1.0f);
+        gl->glTexCoord2f(s, 0.0f);
+        gl->glVertex3f(1.0f, 1.0f, 1.0f);
+        gl->glEnd();
+        return;
+    }
+    if (!program)
+        return;
+    static const GLfloat vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+    const GLfloat texCoords[] = {0.0f, t, s, t, 0.0f, 0.0f, s, 0.0f};
+    gl->glUseProgram(program);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+    gl->glEnableVertexAttribArray(1);
+    const char* const samplers[3] = {"SamplerY", "SamplerU", "SamplerV"};
+    for (int i = 0; i < 3; ++i) {
+        gl->glActiveTexture(GLenum(GL_TEXTURE0 + i));
+        gl->glBindTexture(GL_TEXTURE_2D, planes[i]);
+        gl->glUniform1i(gl->glGetUniformLocation(program, samplers[i]), i);
+    }
+    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl->glDisableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(1);
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glUseProgram(0);
+}
+
+// A w x h texture of no content yet, drawn with linear filtering.
+void allocTexture(QOpenGLFunctions_2_0* gl, GLuint tex, int w, int h, GLenum internalFormat, GLenum format)
+{
+    gl->glBindTexture(GL_TEXTURE_2D, tex);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The picture's first row and column are not blended with the
+    // texture's far edge, as the default wrap would.
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), w, h, 0, format, GL_UNSIGNED_BYTE, nullptr);
+}
+
+// What a view's first pictures and its window's first composition ask of
+// the driver, asked once here: a software driver reads in its code for a
+// kind of drawing, and compiles that drawing's shaders (keeping them in its
+// shader cache), at the first draw of the kind, which would otherwise fall
+// to the GUI thread in one go at the first show. `gl` is current.
+void rehearseDrawing(QOpenGLFunctions_2_0* gl)
+{
+    constexpr int kSide = 128;
+    // A view's framebuffer, as the widget makes it.
+    QOpenGLFramebufferObject view(QSize(2 * kSide, kSide), QOpenGLFramebufferObject::CombinedDepthStencil);
+    if (!view.isValid() || !view.bind())
+        return;
+    gl->glViewport(0, 0, view.width(), view.height());
+    gl->glEnable(GL_TEXTURE_2D);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // A packed picture and a YUV one, uploaded and drawn as the view does.
+    const std::vector<uchar> grey(size_t(kSide) * kSide * 4, 128);
+    GLuint textures[4] = {};
+    gl->glGenTextures(4, textures);
+    for (int i = 0; i < 4; ++i) {
+        const GLenum format = i == 0 ? GL_BGRA : GL_LUMINANCE;
+        const int side = i < 2 ? kSide : kSide / 2;
+        allocTexture(gl, textures[i], side, side, i == 0 ? GL_RGBA : GL_LUMINANCE, format);
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, format, GL_UNSIGNED_BYTE, grey.data());
+    }
+    drawPicture(gl, textures[0], 0, textures + 1, 1.0f, 1.0f);
+    GLuint vs = 0, fs = 0;
+    const GLuint program = buildProgram(&vs, &fs);
+    drawPicture(gl, 0, program, textures + 1, 1.0f, 1.0f);
+    view.release();
+    // The window's composition: the view's picture, then the window's own
+    // picture blended over it without touching alpha.
+    QOpenGLTextureBlitter blitter;
+    if (blitter.create()) {
+        const QRect area(QPoint(0, 0), view.size());
+        const QMatrix4x4 whole = QOpenGLTextureBlitter::targetTransform(QRectF(area), area);
+        blitter.bind();
+        gl->glDisable(GL_BLEND);
+        blitter.blit(view.texture(), whole, QOpenGLTextureBlitter::OriginBottomLeft);
+        gl->glEnable(GL_BLEND);
+        gl->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        blitter.blit(textures[0], whole, QOpenGLTextureBlitter::OriginTopLeft);
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl->glDisable(GL_BLEND);
+        blitter.release();
+        blitter.destroy();
+    }
+    // Drawn to the end: the rasterizer's own code is read in too.
+    gl->glFinish();
+    if (program) {
+        gl->glDeleteProgram(program);
+        gl->glDeleteShader(vs);
+        gl->glDeleteShader(fs);
+    }
+    gl->glDeleteTextures(4, textures);
+}
+
+} // namespace
+
 QVideoShowWidget::QVideoShowWidget(QWidget* parent)
     : QOpenGLWidget(parent)
 {
@@ -224,17 +346,9 @@ bool QVideoShowWidget::prepareFirstSurface()
         context.setFormat(QSurfaceFormat::defaultFormat());
         if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
             return;
-        GLuint vs = 0, fs = 0;
-        if (const GLuint program = buildProgram(&vs, &fs)) {
-            QOpenGLFunctions* f = context.functions();
-            f->glDeleteProgram(program);
-            f->glDeleteShader(vs);
-            f->glDeleteShader(fs);
-        }
-        // The programs a window holding an OpenGL widget is composed with.
-        QOpenGLTextureBlitter blitter;
-        if (blitter.create())
-            blitter.destroy();
+        QOpenGLFunctions_2_0 gl;
+        if (gl.initializeOpenGLFunctions())
+            rehearseDrawing(&gl);
         context.doneCurrent();
     });
     return true;
@@ -411,18 +525,6 @@ bool QVideoShowWidget::beginUpload()
     return true;
 }
 
-void QVideoShowWidget::allocTexture(GLuint tex, int w, int h, GLenum internalFormat, GLenum format)
-{
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The picture's first row and column are not blended with the
-    // texture's far edge, as the default wrap would.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), w, h, 0, format, GL_UNSIGNED_BYTE, nullptr);
-}
-
 void QVideoShowWidget::uploadPlane(GLuint tex, const uchar* data, int stride, int w, int h, int pixelBytes,
                                    GLenum format, int texW, int texH)
 {
@@ -476,7 +578,7 @@ void QVideoShowWidget::OnUpdateImage(const PictureBuffer& copy, uint width, uint
         m_frameHeight = height;
         m_s = float(width) / float(m_texWidth);
         m_t = float(height) / float(m_texHeight);
-        allocTexture(m_texPacked, m_texWidth, m_texHeight, GL_RGBA, GL_BGRA);
+        allocTexture(this, m_texPacked, m_texWidth, m_texHeight, GL_RGBA, GL_BGRA);
     }
     uploadPlane(m_texPacked, data, int(stride), int(width), int(height), 4, GL_BGRA, m_texWidth, m_texHeight);
     if (m_frameUndrawn)
@@ -523,9 +625,9 @@ void QVideoShowWidget::OnUpdateYUVImage(const PictureBuffer& copyY, const Pictur
         m_frameHeight = height;
         m_s = float(width) / float(m_texWidth);
         m_t = float(height) / float(m_texHeight);
-        allocTexture(m_texY, m_texWidth, m_texHeight, GL_LUMINANCE, GL_LUMINANCE);
-        allocTexture(m_texU, m_texWidth / 2, m_texHeight / 2, GL_LUMINANCE, GL_LUMINANCE);
-        allocTexture(m_texV, m_texWidth / 2, m_texHeight / 2, GL_LUMINANCE, GL_LUMINANCE);
+        allocTexture(this, m_texY, m_texWidth, m_texHeight, GL_LUMINANCE, GL_LUMINANCE);
+        allocTexture(this, m_texU, m_texWidth / 2, m_texHeight / 2, GL_LUMINANCE, GL_LUMINANCE);
+        allocTexture(this, m_texV, m_texWidth / 2, m_texHeight / 2, GL_LUMINANCE, GL_LUMINANCE);
     }
     // An odd width or height has a last, half-covered colour sample.
     const int chromaW = int(width + 1) / 2, chromaH = int(height + 1) / 2;
@@ -548,43 +650,8 @@ void QVideoShowWidget::paintGL()
         glFlush();
         return;
     }
-    if (m_texPacked) {
-        glUseProgram(0);
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, m_texPacked);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex3f(-1.0f, 1.0f, 1.0f);
-        glTexCoord2f(0.0f, m_t);
-        glVertex3f(-1.0f, -1.0f, 1.0f);
-        glTexCoord2f(m_s, m_t);
-        glVertex3f(1.0f, -1.0f, 1.0f);
-        glTexCoord2f(m_s, 0.0f);
-        glVertex3f(1.0f, 1.0f, 1.0f);
-        glEnd();
-    } else if (m_program) {
-        static const GLfloat vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
-        const GLfloat texCoords[] = {0.0f, m_t, m_s, m_t, 0.0f, 0.0f, m_s, 0.0f};
-        glUseProgram(m_program);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
-        glEnableVertexAttribArray(1);
-        const GLuint textures[3] = {m_texY, m_texU, m_texV};
-        const char* const samplers[3] = {"SamplerY", "SamplerU", "SamplerV"};
-        for (int i = 0; i < 3; ++i) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + i));
-            glBindTexture(GL_TEXTURE_2D, textures[i]);
-            glUniform1i(glGetUniformLocation(m_program, samplers[i]), i);
-        }
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(1);
-        glActiveTexture(GL_TEXTURE0);
-        glUseProgram(0);
-    }
+    const GLuint planes[3] = {m_texY, m_texU, m_texV};
+    drawPicture(this, m_texPacked, m_program, planes, m_s, m_t);
     if (m_frameUndrawn) {
         ++m_framesDrawn;
         m_frameUndrawn = false;

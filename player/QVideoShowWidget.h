@@ -63,8 +63,11 @@ public:
 
     // What the process's first surface would set up on the click that shows
     // it, done once beforehand on a worker thread: the graphics driver's
-    // loading, a first context, and the shader programs of the surface and
-    // of its window's composition, which the driver keeps compiled. Asked
+    // loading, a first context, and a first drawing of each kind the
+    // surface and its window's composition draw, which reads the driver's
+    // code for it in and leaves its shaders compiled in the driver's cache
+    // (after a cold start, the GUI thread's first show otherwise waited on
+    // the disk for both, and compiled, for half a second in one go). Asked
     // from the GUI thread once a window that opens previews is shown; only
     // on X (never on the offscreen platform of headless tests). Returns
     // whether it was started now.
@@ -124,7 +127,6 @@ private:
     void takeScreenSize();
     void takeViewSize();
     bool beginUpload();
-    void allocTexture(GLuint tex, int w, int h, GLenum internalFormat, GLenum format);
     // A w x h plane of rows `stride` bytes apart into a texW x texH texture,
     // with its last row and column repeated just beyond it.
     void uploadPlane(GLuint tex, const uchar* data, int stride, int w, int h, int pixelBytes, GLenum format,

@@ -10,6 +10,12 @@
 
 #include <functional>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 // The longest time this program keeps a window manager waiting, as a person
 // sees it: tools/wmping, a process of its own on the same X server, pings
 // every window of this process that takes _NET_WM_PING every 20 ms until
@@ -95,6 +101,26 @@ inline bool runEventLoopUntil(const std::function<bool()>& done, int boundMs)
     return done();
 }
 
+// The page cache dropped, as the window figures are measured: after it a
+// window's first open reads the program's pictures, settings and libraries
+// from disk as after a cold start. Only root may (the benchmark run as
+// root); either way the test's output says which it was.
+inline void dropPageCache()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    const bool dropped = fd >= 0 && ::write(fd, "3\n", 2) == 2;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (dropped)
+        qInfo("page cache dropped before the window figures");
+    else
+        qWarning("page cache not dropped (%s): the window figures are measured with what it holds; run the "
+                 "benchmark as root to measure them after a cold start",
+                 std::strerror(error));
+}
+
 // A window manager on the test's X server for as long as it lives, as a
 // person's desktop has one: openbox, started unless one runs already.
 // Only where the test has the server to itself (the benchmark runs its
@@ -119,9 +145,12 @@ public:
     // Whether the benchmark asks for one: it sets LV_FIGURES.
     static bool wanted() { return !qEnvironmentVariableIsEmpty("LV_FIGURES"); }
 
-    // true once a window manager runs; an empty error then.
+    // true once a window manager runs; an empty error then. The page cache
+    // is dropped first: the figures that need a window manager are the
+    // window figures.
     bool start(QString* error)
     {
+        dropPageCache();
         if (runs(0))
             return true;
         const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
