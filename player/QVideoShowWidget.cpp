@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 GLuint buildShader(const char* source, GLenum type);
@@ -73,9 +74,9 @@ void logFailure(QOpenGLFunctions* f, GLuint object, void (QOpenGLFunctions::*get
 
 std::atomic<int> liveCopies{0};
 
-PictureBuffer copyPlane(const uchar* src, size_t bytes)
+PictureBuffer copyPlane(const uchar* src, size_t bytes, const std::shared_ptr<PlanePool>& pool)
 {
-    PictureBuffer copy(bytes);
+    PictureBuffer copy(bytes, pool);
     std::memcpy(copy.data(), src, bytes);
     return copy;
 }
@@ -84,10 +85,11 @@ PictureBuffer copyPlane(const uchar* src, size_t bytes)
 // of the 2 x 2 block at its corner (the last row or column repeated at the
 // edge): a 4K picture on a screen half its size costs the GUI thread a
 // quarter of the upload.
-PictureBuffer reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k, int* outW, int* outH)
+PictureBuffer reducePlane(const uchar* src, int stride, int w, int h, int bytes, int k, int* outW, int* outH,
+                          const std::shared_ptr<PlanePool>& pool)
 {
     const int rw = std::max(1, w / k), rh = std::max(1, h / k);
-    PictureBuffer out(size_t(rw) * size_t(rh) * size_t(bytes));
+    PictureBuffer out(size_t(rw) * size_t(rh) * size_t(bytes), pool);
     for (int y = 0; y < rh; ++y) {
         const uchar* row0 = src + ptrdiff_t(y) * k * stride;
         const uchar* row1 = y * k + 1 < h ? row0 + stride : row0;
@@ -107,12 +109,98 @@ PictureBuffer reducePlane(const uchar* src, int stride, int w, int h, int bytes,
 
 } // namespace
 
+// Planes of pictures already shown, kept for the copies of the next ones: a
+// picture's planes are large, so each new one came from the system and was
+// given back to it, and the engine's thread faulted every page of every copy
+// in while the GUI thread, which lets the copies go, unmapped them. A view
+// plays pictures of one size, so a few blocks of the sizes last let go go
+// round.
+class PlanePool
+{
+public:
+    ~PlanePool()
+    {
+        for (const Block& block : m_free)
+            delete[] block.bytes;
+    }
+
+    // A kept block of `size` bytes, or null.
+    uchar* take(size_t size)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+            if (it->size != size)
+                continue;
+            uchar* bytes = it->bytes;
+            m_keptBytes -= size;
+            m_free.erase(it);
+            return bytes;
+        }
+        return nullptr;
+    }
+
+    // Keeps `bytes` for a later take(); false when the caller frees it. A
+    // block of a size no longer played makes room first.
+    bool keep(uchar* bytes, size_t size)
+    {
+        if (size > kMaxKeptBytes)
+            return false;
+        std::vector<uchar*> dropped;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            while (!m_free.empty() && (m_free.size() >= kMaxKept || m_keptBytes + size > kMaxKeptBytes)) {
+                auto other = std::find_if(m_free.begin(), m_free.end(),
+                                          [size](const Block& block) { return block.size != size; });
+                if (other == m_free.end())
+                    return false;
+                dropped.push_back(other->bytes);
+                m_keptBytes -= other->size;
+                m_free.erase(other);
+            }
+            m_free.push_back({bytes, size});
+            m_keptBytes += size;
+        }
+        for (uchar* block : dropped)
+            delete[] block;
+        return true;
+    }
+
+private:
+    struct Block
+    {
+        uchar* bytes;
+        size_t size;
+    };
+    // Enough for the three planes of the few pictures a view has in flight
+    // at once while it keeps up.
+    static constexpr size_t kMaxKept = 12;
+    static constexpr size_t kMaxKeptBytes = size_t(48) << 20;
+
+    std::mutex m_lock;
+    std::vector<Block> m_free;
+    size_t m_keptBytes = 0;
+};
+
 PictureBuffer::PictureBuffer(size_t bytes)
     : m_bytes(new uchar[bytes], [](uchar* p) {
         delete[] p;
         liveCopies.fetch_sub(1);
     })
 {
+    liveCopies.fetch_add(1);
+}
+
+PictureBuffer::PictureBuffer(size_t bytes, const std::shared_ptr<PlanePool>& pool)
+{
+    uchar* block = pool ? pool->take(bytes) : nullptr;
+    if (!block)
+        block = new uchar[bytes];
+    m_bytes.reset(block, [pool = std::weak_ptr<PlanePool>(pool), bytes](uchar* p) {
+        liveCopies.fetch_sub(1);
+        const std::shared_ptr<PlanePool> kept = pool.lock();
+        if (!kept || !kept->keep(p, bytes))
+            delete[] p;
+    });
     liveCopies.fetch_add(1);
 }
 
@@ -249,8 +337,12 @@ void allocTexture(QOpenGLFunctions_2_0* gl, GLuint tex, int w, int h, GLenum int
 void rehearseDrawing(QOpenGLFunctions_2_0* gl)
 {
     constexpr int kSide = 128;
-    // A view's framebuffer, as the widget makes it.
-    QOpenGLFramebufferObject view(QSize(2 * kSide, kSide), QOpenGLFramebufferObject::CombinedDepthStencil);
+    // A view's framebuffer and a window's picture, as the widget and the
+    // window make them. Their sides are not powers of two, as they mostly
+    // are not on screen: a driver compiles apart for those.
+    const QSize viewSize(kSide + 62, kSide + 58);
+    const QSize windowSize(kSide + 54, kSide / 2 + 2);
+    QOpenGLFramebufferObject view(viewSize, QOpenGLFramebufferObject::CombinedDepthStencil);
     if (!view.isValid() || !view.bind())
         return;
     gl->glViewport(0, 0, view.width(), view.height());
@@ -258,8 +350,8 @@ void rehearseDrawing(QOpenGLFunctions_2_0* gl)
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // A packed picture and a YUV one, uploaded and drawn as the view does.
     const std::vector<uchar> grey(size_t(kSide) * kSide * 4, 128);
-    GLuint textures[4] = {};
-    gl->glGenTextures(4, textures);
+    GLuint textures[5] = {};
+    gl->glGenTextures(5, textures);
     for (int i = 0; i < 4; ++i) {
         const GLenum format = i == 0 ? GL_BGRA : GL_LUMINANCE;
         const int side = i < 2 ? kSide : kSide / 2;
@@ -271,19 +363,35 @@ void rehearseDrawing(QOpenGLFunctions_2_0* gl)
     const GLuint program = buildProgram(&vs, &fs);
     drawPicture(gl, 0, program, textures + 1, 1.0f, 1.0f);
     view.release();
-    // The window's composition: the view's picture, then the window's own
-    // picture blended over it without touching alpha.
+    // The window's composition: cleared, the view's picture, then the
+    // window's own picture (its image's bytes in an RGBA texture read
+    // nearest, red and blue swapped in the shader) blended over it without
+    // touching alpha, and the same unswapped.
+    const GLuint windowPicture = textures[4];
+    gl->glBindTexture(GL_TEXTURE_2D, windowPicture);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, windowSize.width(), windowSize.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, grey.data());
     QOpenGLTextureBlitter blitter;
     if (blitter.create()) {
         const QRect area(QPoint(0, 0), view.size());
         const QMatrix4x4 whole = QOpenGLTextureBlitter::targetTransform(QRectF(area), area);
+        gl->glViewport(0, 0, area.width(), area.height());
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
         blitter.bind();
         gl->glDisable(GL_BLEND);
         blitter.blit(view.texture(), whole, QOpenGLTextureBlitter::OriginBottomLeft);
         gl->glEnable(GL_BLEND);
         gl->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
         gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-        blitter.blit(textures[0], whole, QOpenGLTextureBlitter::OriginTopLeft);
+        blitter.setRedBlueSwizzle(true);
+        blitter.blit(windowPicture, whole, QOpenGLTextureBlitter::OriginTopLeft);
+        blitter.setRedBlueSwizzle(false);
+        blitter.blit(windowPicture, whole, QOpenGLTextureBlitter::OriginTopLeft);
         gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl->glDisable(GL_BLEND);
         blitter.release();
@@ -296,13 +404,14 @@ void rehearseDrawing(QOpenGLFunctions_2_0* gl)
         gl->glDeleteShader(vs);
         gl->glDeleteShader(fs);
     }
-    gl->glDeleteTextures(4, textures);
+    gl->glDeleteTextures(5, textures);
 }
 
 } // namespace
 
 QVideoShowWidget::QVideoShowWidget(QWidget* parent)
     : QOpenGLWidget(parent)
+    , m_planes(std::make_shared<PlanePool>())
 {
     // Copies handed over from the engine's thread travel queued.
     qRegisterMetaType<PictureBuffer>();
@@ -441,12 +550,12 @@ void QVideoShowWidget::showImage(uchar* data, uint width, uint height, uint stri
             return;
         if (reduce > 1 && stride >= width * 4) {
             int w = 0, h = 0;
-            copy = reducePlane(data, int(stride), int(width), int(height), 4, reduce, &w, &h);
+            copy = reducePlane(data, int(stride), int(width), int(height), 4, reduce, &w, &h, m_planes);
             width = uint(w);
             height = uint(h);
             stride = width * 4;
         } else {
-            copy = copyPlane(data, size_t(height) * stride);
+            copy = copyPlane(data, size_t(height) * stride, m_planes);
         }
     }
     copy.setRound(m_postRound.load());
@@ -468,9 +577,10 @@ void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uin
     if (reduce > 1 && strides[0] >= width && strides[1] >= uint(chromaW) && strides[2] >= uint(chromaW)
         && int(width) / reduce >= 2 && int(height) / reduce >= 2) {
         int yw = 0, yh = 0, cw = 0, ch = 0;
-        copies[0] = reducePlane(planes[0], int(strides[0]), int(width), int(height), 1, reduce, &yw, &yh);
-        copies[1] = reducePlane(planes[1], int(strides[1]), chromaW, chromaH, 1, reduce, &cw, &ch);
-        copies[2] = reducePlane(planes[2], int(strides[2]), chromaW, chromaH, 1, reduce, &cw, &ch);
+        copies[0] =
+            reducePlane(planes[0], int(strides[0]), int(width), int(height), 1, reduce, &yw, &yh, m_planes);
+        copies[1] = reducePlane(planes[1], int(strides[1]), chromaW, chromaH, 1, reduce, &cw, &ch, m_planes);
+        copies[2] = reducePlane(planes[2], int(strides[2]), chromaW, chromaH, 1, reduce, &cw, &ch, m_planes);
         // The picture shown is no larger than its reduced chroma covers.
         width = uint(std::min(yw, 2 * cw));
         height = uint(std::min(yh, 2 * ch));
@@ -478,9 +588,9 @@ void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uin
         copyStrides[1] = copyStrides[2] = uint(cw);
     } else {
         const size_t chromaRows = (size_t(height) + 1) / 2;
-        copies[0] = copyPlane(planes[0], size_t(height) * strides[0]);
-        copies[1] = copyPlane(planes[1], chromaRows * strides[1]);
-        copies[2] = copyPlane(planes[2], chromaRows * strides[2]);
+        copies[0] = copyPlane(planes[0], size_t(height) * strides[0], m_planes);
+        copies[1] = copyPlane(planes[1], chromaRows * strides[1], m_planes);
+        copies[2] = copyPlane(planes[2], chromaRows * strides[2], m_planes);
         std::copy(strides, strides + 3, copyStrides);
     }
     const unsigned round = m_postRound.load();

@@ -12,11 +12,15 @@
 // bytes and the last one to go frees them, so a delivery dropped with its
 // view frees what it carried. It keeps the round of withdrawals it was
 // handed over in.
+class PlanePool;
 class PictureBuffer
 {
 public:
     PictureBuffer() = default;
     explicit PictureBuffer(size_t bytes);
+    // Taken from `pool` where it keeps a block of that size, and given back
+    // to it by the last copy when the pool still lives.
+    PictureBuffer(size_t bytes, const std::shared_ptr<PlanePool>& pool);
     uchar* data() const { return m_bytes.get(); }
     explicit operator bool() const { return m_bytes != nullptr; }
     unsigned round() const { return m_round; }
@@ -155,6 +159,8 @@ private:
     int m_framesUploaded = 0;
     int m_framesDrawn = 0;
     bool m_frameUndrawn = false;
+    // The planes of pictures already uploaded, for the next copies.
+    std::shared_ptr<PlanePool> m_planes;
 };
 
 // Smallest power of two not below n; 1 for 0.

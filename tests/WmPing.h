@@ -37,8 +37,15 @@ public:
     // false when the pinger did not start its rounds.
     bool start()
     {
-        m_process.start(m_program,
-                        {QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid())});
+        QStringList arguments{QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid())};
+        // LV_WMPING_LOG=<prefix>: each round's pings also go to <prefix>.<n>,
+        // to lay a long wait beside a trace of the program.
+        const QString log = qEnvironmentVariable("LV_WMPING_LOG");
+        if (!log.isEmpty()) {
+            static int rounds = 0;
+            arguments << QStringLiteral("-l") << QStringLiteral("%1.%2").arg(log).arg(rounds++);
+        }
+        m_process.start(m_program, arguments);
         if (!m_process.waitForStarted(-1))
             return false;
         while (!m_process.canReadLine())

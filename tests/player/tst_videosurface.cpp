@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,7 @@ private slots:
     void hiddenPictureDropsFrames();
     void picturesTakenThroughTheSlots();
     void picturesOnTheirWayGoWithTheView();
+    void planesGoRound();
 };
 
 namespace {
@@ -226,6 +228,57 @@ void TestVideoSurface::picturesOnTheirWayGoWithTheView()
     delete view;
     QCoreApplication::sendPostedEvents();
     QCOMPARE(QVideoShowWidget::copiesAlive(), before);
+}
+
+// The planes of a picture taken are used again for the next copies of that
+// size, from the engine's thread; a new size gets blocks of its own, and
+// every copy still counts until it is let go.
+void TestVideoSurface::planesGoRound()
+{
+    const int before = QVideoShowWidget::copiesAlive();
+    QVideoShowWidget view;
+    std::vector<const uchar*> handed;
+    connect(
+        &view, &QVideoShowWidget::updateYUVImage, &view,
+        [&](const PictureBuffer& y, const PictureBuffer& u, const PictureBuffer& v) {
+            handed = {y.data(), u.data(), v.data()};
+        },
+        Qt::DirectConnection);
+    // The planes handed for one w x h picture, with the copies alive while
+    // it was on its way and after it was taken.
+    struct HandOver
+    {
+        std::vector<const uchar*> planes;
+        int aliveOnTheWay = 0;
+        int aliveAfter = 0;
+    };
+    auto handOver = [&](uint w, uint h) {
+        std::vector<uchar> y(size_t(w) * h, 0x80), u(size_t(w / 2) * h / 2, 0x80), v(u);
+        uchar* planes[3] = {y.data(), u.data(), v.data()};
+        uint strides[3] = {w, w / 2, w / 2};
+        std::thread engineThread([&] { view.showYUVImage(planes, w, h, strides); });
+        engineThread.join();
+        HandOver done;
+        done.aliveOnTheWay = QVideoShowWidget::copiesAlive() - before;
+        done.planes = handed;
+        std::sort(done.planes.begin(), done.planes.end());
+        QCoreApplication::sendPostedEvents();
+        done.aliveAfter = QVideoShowWidget::copiesAlive() - before;
+        return done;
+    };
+    const HandOver first = handOver(640, 360);
+    QCOMPARE(first.aliveOnTheWay, 3);
+    QCOMPARE(first.aliveAfter, 0);
+    for (int i = 0; i < 2; ++i) {
+        const HandOver again = handOver(640, 360);
+        QCOMPARE(again.planes, first.planes);
+        QCOMPARE(again.aliveOnTheWay, 3);
+        QCOMPARE(again.aliveAfter, 0);
+    }
+    const HandOver larger = handOver(1280, 720);
+    QVERIFY(larger.planes != first.planes);
+    QCOMPARE(handOver(1280, 720).planes, larger.planes);
+    QCOMPARE(view.framesTaken(), 5);
 }
 
 QTEST_MAIN(TestVideoSurface)

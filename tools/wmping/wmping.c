@@ -3,6 +3,7 @@
 //   wmping [-i MS] [-t SECONDS] -p PID     the program's windows (_NET_WM_PID)
 //   wmping [-i MS] [-t SECONDS] WINDOW...  the windows named (X ids)
 //   wmping -w SECONDS                      waits for a window manager
+//   -l FILE                                also logs each ping
 //
 // Every MS milliseconds (20 unless told) each window that takes part in
 // _NET_WM_PING (it is in its WM_PROTOCOLS) and is mapped gets a ping, as a
@@ -19,6 +20,10 @@
 // longest_ms is the longest time from a ping to its answer; a ping still
 // unanswered at the end counts until then. A ping whose window went away
 // before it arrived counts for nothing.
+//
+// With -l, each ping is also written to FILE as it ends, one line of
+// "<sent ms> <wait ms> <window>" on the CLOCK_MONOTONIC clock, so a long
+// wait can be laid beside a trace of the program's own threads.
 //
 // With -w, nothing is pinged: "wm" is printed and the exit status is 0 once
 // a window manager runs on the display (the root window's
@@ -50,6 +55,7 @@ struct Ping
 
 static struct Ping ring[kRing];
 static Atom wmProtocols, netWmPing, netWmPid, netClientList;
+static FILE* logFile;
 
 static double nowMs(void)
 {
@@ -176,13 +182,16 @@ static void take(const XEvent* event, double at, double* longest, long* answered
         return;
     if (at - p->sent > *longest)
         *longest = at - p->sent;
+    if (logFile)
+        fprintf(logFile, "%.3f %.3f 0x%lx\n", p->sent, at - p->sent, (unsigned long)p->window);
     p->pending = 0;
     ++*answered;
 }
 
 static void usage(void)
 {
-    fprintf(stderr, "usage: wmping [-i MS] [-t SECONDS] (-p PID | WINDOW...) | wmping -w SECONDS\n");
+    fprintf(stderr,
+            "usage: wmping [-i MS] [-t SECONDS] [-l FILE] (-p PID | WINDOW...) | wmping -w SECONDS\n");
     exit(2);
 }
 
@@ -246,7 +255,13 @@ int main(int argc, char** argv)
             seconds = atof(argv[++i]);
         else if (!strcmp(argv[i], "-w") && i + 1 < argc)
             return waitForManager(atof(argv[++i]));
-        else if (!strcmp(argv[i], "-p") && i + 1 < argc)
+        else if (!strcmp(argv[i], "-l") && i + 1 < argc) {
+            logFile = fopen(argv[++i], "w");
+            if (!logFile) {
+                perror("wmping: the log");
+                return 1;
+            }
+        } else if (!strcmp(argv[i], "-p") && i + 1 < argc)
             pid = strtol(argv[++i], NULL, 10);
         else if (argv[i][0] != '-' && namedCount < kMaxWindows)
             named[namedCount++] = (Window)strtoul(argv[i], NULL, 0);
@@ -348,8 +363,15 @@ int main(int argc, char** argv)
         take(&event, end, &longest, &answered);
     }
     for (int i = 0; i < kRing; ++i)
-        if (ring[i].pending && end - ring[i].sent > longest)
-            longest = end - ring[i].sent;
+        if (ring[i].pending) {
+            if (end - ring[i].sent > longest)
+                longest = end - ring[i].sent;
+            if (logFile)
+                fprintf(logFile, "%.3f %.3f 0x%lx unanswered\n", ring[i].sent, end - ring[i].sent,
+                        (unsigned long)ring[i].window);
+        }
+    if (logFile)
+        fclose(logFile);
     printf("longest_ms %.1f pings %ld answered %ld windows %d\n", longest, pings, answered, windowsSeen);
     fflush(stdout);
     XCloseDisplay(display);
