@@ -2,7 +2,10 @@
 
 #include "LogCategories.h"
 
+#include <QDateTime>
+#include <QDirIterator>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaType>
 #include <QOffscreenSurface>
@@ -18,6 +21,10 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
 
 GLuint buildShader(const char* source, GLenum type);
 GLuint buildProgram(GLuint* vertexShader, GLuint* fragmentShader);
@@ -407,6 +414,65 @@ void rehearseDrawing(QOpenGLFunctions_2_0* gl)
     gl->glDeleteTextures(5, textures);
 }
 
+// Where Mesa keeps the shaders it compiled: $MESA_SHADER_CACHE_DIR, else
+// mesa_shader_cache in $XDG_CACHE_HOME, else in .cache of the user's home
+// as the password database gives it.
+QString driverShaderCache()
+{
+    const QString set = qEnvironmentVariable("MESA_SHADER_CACHE_DIR");
+    if (!set.isEmpty())
+        return set;
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty()) {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        char text[4096];
+        if (getpwuid_r(getuid(), &entry, text, sizeof text, &found) != 0 || !found || !found->pw_dir)
+            return QString();
+        base = QString::fromLocal8Bit(found->pw_dir) + QStringLiteral("/.cache");
+    }
+    return base + QStringLiteral("/mesa_shader_cache");
+}
+
+// Asks the system to read the newest of the driver's compiled shaders into
+// memory. The rehearsal draws most of what the first show draws, but not
+// every variant a view can come to need; those are looked up in that cache
+// on the GUI thread, which after a cold start waited on the disk for each.
+// A few megabytes at most: a cache filled by games is not read whole.
+void readAheadDriverShaders()
+{
+    const QString folder = driverShaderCache();
+    if (folder.isEmpty())
+        return;
+    struct Entry
+    {
+        qint64 modified;
+        qint64 size;
+        QString path;
+    };
+    std::vector<Entry> entries;
+    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext() && entries.size() < 4096) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        entries.push_back({info.lastModified().toMSecsSinceEpoch(), info.size(), info.filePath()});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
+    constexpr qint64 kMaxBytes = qint64(8) << 20;
+    qint64 bytes = 0;
+    for (const Entry& entry : entries) {
+        if (bytes + entry.size > kMaxBytes)
+            continue;
+        const int fd = ::open(QFile::encodeName(entry.path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+        ::close(fd);
+        bytes += entry.size;
+    }
+}
+
 } // namespace
 
 QVideoShowWidget::QVideoShowWidget(QWidget* parent)
@@ -448,6 +514,7 @@ bool QVideoShowWidget::prepareFirstSurface()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
     QThreadPool::globalInstance()->start([] {
+        readAheadDriverShaders();
         QOffscreenSurface surface;
         surface.setFormat(QSurfaceFormat::defaultFormat());
         surface.create();
