@@ -71,7 +71,9 @@ public:
     // surface and its window's composition draw, which reads the driver's
     // code for it in and leaves its shaders compiled in the driver's cache
     // (after a cold start, the GUI thread's first show otherwise waited on
-    // the disk for both, and compiled, for half a second in one go). Asked
+    // the disk for both, and compiled, for half a second in one go); the
+    // newest of the shaders the driver keeps are read in for the variants
+    // a view comes to need that were not rehearsed. Asked
     // from the GUI thread once a window that opens previews is shown; only
     // on X (never on the offscreen platform of headless tests). Returns
     // whether it was started now.
