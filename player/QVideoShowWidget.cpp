@@ -189,13 +189,8 @@ private:
 };
 
 PictureBuffer::PictureBuffer(size_t bytes)
-    : m_bytes(new uchar[bytes], [](uchar* p) {
-        delete[] p;
-        liveCopies.fetch_sub(1);
-    })
-{
-    liveCopies.fetch_add(1);
-}
+    : PictureBuffer(bytes, nullptr)
+{}
 
 PictureBuffer::PictureBuffer(size_t bytes, const std::shared_ptr<PlanePool>& pool)
 {
