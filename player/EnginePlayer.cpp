@@ -122,8 +122,12 @@ public:
     bool allows() const { return m_first.load() || m_waiting.load() == 0; }
     // Once a request is queued: one that outdates the pictures made
     // meanwhile has the views withdraw what they were handed. On the views'
-    // thread.
+    // thread, which owns them: it does not wait for a picture being copied
+    // to a view; that delivery withdraws its own copy (deliver()).
     static void queued(const Request::Rule& rule, Shared& s);
+    // Counts the requests queued that outdate pictures; a delivery that
+    // sees it change while it copies withdraws what it posted.
+    quint64 outdatings() const { return m_outdatings.load(); }
 
 private:
     static bool outdates(const Request::Rule& rule)
@@ -133,6 +137,7 @@ private:
 
     std::atomic<int> m_waiting{0};
     std::atomic<bool> m_first{false};
+    std::atomic<quint64> m_outdatings{0};
 };
 
 // The engine serves one call of a player at a time, so a question asked
@@ -173,13 +178,27 @@ struct EnginePlayer::Shared
     {
         auto* s = static_cast<Shared*>(user);
         std::lock_guard<std::mutex> lock(s->viewsMutex);
-        return s->view && s->wanted() ? s->view->DrawVideoFrame(frame) : 0;
+        return s->deliverTo(s->view, frame);
     }
     static int deliverSource(void* user, FrameHandle frame)
     {
         auto* s = static_cast<Shared*>(user);
         std::lock_guard<std::mutex> lock(s->viewsMutex);
-        return s->sourceView && s->wanted() ? s->sourceView->DrawVideoFrame(frame) : 0;
+        return s->deliverTo(s->sourceView, frame);
+    }
+    // With viewsMutex held. A seek queued while the picture is copied
+    // withdraws what the view was handed without waiting for this copy, so
+    // the copy, outdated, withdraws itself once posted. The count is read
+    // before the picture is judged wanted, so no seek falls between.
+    int deliverTo(FrameSink* v, FrameHandle frame)
+    {
+        const quint64 outdatings = newest.outdatings();
+        if (!v || !wanted())
+            return 0;
+        const int drawn = v->DrawVideoFrame(frame);
+        if (newest.outdatings() != outdatings)
+            v->withdrawPosted();
+        return drawn;
     }
     // With mutex held: drops the requests waiting that match; how many.
     template <typename Pred>
@@ -260,7 +279,9 @@ void EnginePlayer::NewestSeek::queued(const Request::Rule& rule, Shared& s)
 {
     if (!outdates(rule))
         return;
-    std::lock_guard<std::mutex> lock(s.viewsMutex);
+    s.newest.m_outdatings.fetch_add(1);
+    // Set and unset on this thread only, so read here without the lock,
+    // which a delivery holds while it copies a picture.
     for (FrameSink* v : {s.view, s.sourceView})
         if (v)
             v->withdrawPosted();

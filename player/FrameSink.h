@@ -9,7 +9,8 @@ public:
     // engine delivers on. 1 for a picture of a known format.
     virtual int DrawVideoFrame(void* frame) = 0;
     // Pictures handed over and still on their way to the screen are not
-    // shown: a seek made them out of date. On the sink's own thread.
+    // shown: a seek made them out of date. On the sink's own thread, or on
+    // the delivering thread right after a picture it found outdated.
     virtual void withdrawPosted() = 0;
 
 protected:

@@ -39,6 +39,12 @@ public:
             ++taken;
             return 1;
         }
+        // holdNext(): this picture waits to be let go, as a slow copy of a
+        // large picture does, and is stamped after that.
+        if (m_holdNext.exchange(false)) {
+            m_held.release();
+            letGoInTime = m_letGo.tryAcquire(1, testwait::kHangMs);
+        }
         const unsigned round = m_round.load();
         QMetaObject::invokeMethod(
             this,
@@ -50,11 +56,17 @@ public:
         return 1;
     }
     void withdrawPosted() override { m_round.fetch_add(1); }
+    void holdNext() { m_holdNext = true; }
+    bool waitHeld() { return m_held.tryAcquire(1, testwait::kHangMs); }
+    void letGo() { m_letGo.release(); }
 
     int taken = 0;
+    bool letGoInTime = true;
 
 private:
     std::atomic<unsigned> m_round{0};
+    std::atomic<bool> m_holdNext{false};
+    QSemaphore m_held, m_letGo;
 };
 
 } // namespace
@@ -92,6 +104,9 @@ void TestEnginePlayer::steps_data()
     // and takes its answers, worked waits for it alone (its answers and
     // pictures are still on their way). view gives the player a view for
     // its pictures; pictures tells how many it took since the last mark.
+    // holdpicture makes the view's next picture wait on the worker (a slow
+    // copy), pictureheld waits for the worker to be in it, letpicture lets
+    // it go.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("calls"); // the engine's, after the last mark
     QTest::addColumn<QStringList>("events"); // the signals, after the last mark
@@ -196,6 +211,16 @@ void TestEnginePlayer::steps_data()
     QTest::newRow("seek, seek while the first runs: only the last one drawn")
         << QStringList{"create", "open /media/clip.mp4", "view",   "settle",   "mark", "seek 1000000",
                        "worked", "seek 2000000",         "settle", "pictures", "time"}
+        << (QStringList{"Player_Seek(P1, 1000000)"} + landed + QStringList{"Player_Seek(P1, 2000000)"}
+            + landed + QStringList{"Player_GetPlayTime(P1)"})
+        << QStringList{"pictures 1", "time 2000000"};
+    // A seek sent while the worker copies a picture does not wait for the
+    // copy, and the copy, outdated by it, is not drawn.
+    QTest::newRow("seek while a picture is being copied: no wait, only the last one drawn")
+        << QStringList{"create",       "open /media/clip.mp4", "view",         "settle",
+                       "mark",         "holdpicture",          "seek 1000000", "pictureheld",
+                       "seek 2000000", "letpicture",           "settle",       "pictures",
+                       "time"}
         << (QStringList{"Player_Seek(P1, 1000000)"} + landed + QStringList{"Player_Seek(P1, 2000000)"}
             + landed + QStringList{"Player_GetPlayTime(P1)"})
         << QStringList{"pictures 1", "time 2000000"};
@@ -336,6 +361,15 @@ void TestEnginePlayer::steps()
         else if (verb == "view") {
             surface = std::make_unique<PostedPictures>();
             player->setFrameView(surface.get());
+        } else if (verb == "holdpicture") {
+            surface->holdNext();
+        } else if (verb == "pictureheld") {
+            QVERIFY(surface->waitHeld());
+        } else if (verb == "letpicture") {
+            // The steps since pictureheld ran while the picture was held.
+            surface->letGo();
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(testwait::kHangMs));
+            QVERIFY2(surface->letGoInTime, "a seek waited for a picture being copied");
         } else if (verb == "pictures")
             seen << QStringLiteral("pictures %1").arg(pictures() - picturesBefore);
         else if (verb == "close")
