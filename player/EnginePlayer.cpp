@@ -123,7 +123,7 @@ public:
     // Once a request is queued: one that outdates the pictures made
     // meanwhile has the views withdraw what they were handed. On the views'
     // thread, which owns them: it does not wait for a picture being copied
-    // to a view; that delivery withdraws its own copy (deliver()).
+    // to a view; that delivery withdraws its own copy (deliverTo()).
     static void queued(const Request::Rule& rule, Shared& s);
     // Counts the requests queued that outdate pictures; a delivery that
     // sees it change while it copies withdraws what it posted.
