@@ -433,7 +433,9 @@ QString driverShaderCache()
 // memory. The rehearsal draws most of what the first show draws, but not
 // every variant a view can come to need; those are looked up in that cache
 // on the GUI thread, which after a cold start waited on the disk for each.
-// A few megabytes at most: a cache filled by games is not read whole.
+// A few megabytes at most, and only the first 4096 files found are looked
+// at: a cache filled by games is neither read nor listed whole, so there
+// the newest of those files are read, not the newest of the cache.
 void readAheadDriverShaders()
 {
     const QString folder = driverShaderCache();
