@@ -99,16 +99,29 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height,
 
 void QVideoEditDlg::prepareSurfaces(int step)
 {
-    const VideoImageWindow* previews[] = {m_videoOrignalWidget, m_videoPreviewWidget};
-    if (step > int(std::size(previews)))
+    // One context made a step: on a busy machine each holds the GUI thread
+    // for a while, and a step's wait is what the window shows.
+    constexpr int kSteps = 4;
+    if (step >= kSteps)
         return;
-    QTimer::singleShot(step == 0 ? 0 : 20, this, [this, step, previews] {
+    QTimer::singleShot(step == 0 ? 0 : 20, this, [this, step] {
         if (isVisible())
             return;
-        if (step == 0)
+        QVideoShowWidget* original = m_videoOrignalWidget->videoView();
+        switch (step) {
+        case 0:
             winId();
-        else
-            previews[step - 1]->videoView()->prepareSurface();
+            break;
+        case 1:
+            original->prepareSurface();
+            break;
+        case 2:
+            original->prepareComposition();
+            break;
+        default:
+            m_videoPreviewWidget->videoView()->prepareSurface();
+            break;
+        }
         prepareSurfaces(step + 1);
     });
 }

@@ -35,6 +35,9 @@ namespace {
 // hand-over instead of copied.
 constexpr int kMaxInFlight = 6;
 
+// Set on a window whose composition context was rehearsed.
+const char* const kCompositionPrepared = "lumivaneCompositionPrepared";
+
 const char* const kVertexShader = "attribute vec4 vPosition;\n"
                                   "attribute vec2 a_texCoord;\n"
                                   "varying vec2 tc;\n"
@@ -534,15 +537,23 @@ void QVideoShowWidget::prepareSurface()
         return;
     // A grab of a view not shown makes what its first show would.
     grabFramebuffer();
+}
+
+void QVideoShowWidget::prepareComposition()
+{
+    const QWindow* handle = window()->windowHandle();
+    if (!context() || isVisible() || !handle || handle->property(kCompositionPrepared).toBool())
+        return;
     // The window's first show makes one more context, to compose its
     // widgets with. A software driver spends most of that in the first
     // touch of fresh memory: a like context made and let go now leaves its
     // memory to that one, which the show then makes in a fraction of the
-    // time.
+    // time. Once is enough for a window; and it is a step of its own, since
+    // on a busy machine each context made holds the GUI thread that long.
+    const_cast<QWindow*>(handle)->setProperty(kCompositionPrepared, true);
     QOpenGLContext like;
     like.setFormat(handle->requestedFormat());
-    if (context())
-        like.setShareContext(context()->shareContext());
+    like.setShareContext(context()->shareContext());
     like.create();
 }
 

@@ -79,10 +79,12 @@ public:
     // whether it was started now.
     static bool prepareFirstSurface();
     // For a view in a window made but not shown yet: its context,
-    // framebuffer and set-up, and room for the window's own composition,
-    // are made now rather than in the show, which then has that much less
-    // to do in one go. Only on X.
+    // framebuffer and set-up are made now rather than in the show, which
+    // then has that much less to do in one go. Only on X.
     void prepareSurface();
+    // After prepareSurface, and a turn of the event loop later: room for
+    // the window's own composition, made once per window. Only on X.
+    void prepareComposition();
 
     // Copies posted and not yet taken are not drawn: a seek made them out
     // of date. GUI thread.

@@ -318,6 +318,8 @@ void TestFrameView::surfaceMadeBeforeTheShow()
     hidden.winId();
     view->prepareSurface();
     QVERIFY(view->context());
+    view->prepareComposition();
+    view->prepareComposition(); // once a window: the second does nothing
     QVERIFY(!hidden.isVisible());
     hidden.show();
     QVERIFY(QTest::qWaitForWindowExposed(&hidden, testwait::kHangMs));

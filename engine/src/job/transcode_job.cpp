@@ -16,10 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace orv {
 namespace {
 
@@ -124,27 +120,6 @@ ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, const ItemH
 int64_t lengthSoFar(bool toEnd, int64_t lengthUs, int64_t doneUs)
 {
     return toEnd && lengthUs > 0 ? std::max(lengthUs, doneUs) : lengthUs;
-}
-
-void lowerThreadPriority()
-{
-    // ORVALTA_JOB_NICE (0-19) replaces the step: the test suite sets 0, so
-    // that busy loops beside it slow its conversions no more than its own.
-    static const int step = [] {
-        const char* set = std::getenv("ORVALTA_JOB_NICE");
-        if (!set || !*set)
-            return 5;
-        char* end = nullptr;
-        const long v = std::strtol(set, &end, 10);
-        return (*end == '\0' && v >= 0 && v <= 19) ? int(v) : 5;
-    }();
-    if (step == 0)
-        return;
-    const id_t tid = id_t(syscall(SYS_gettid));
-    errno = 0;
-    const int current = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, tid, std::min(current + step, 19));
 }
 
 namespace {

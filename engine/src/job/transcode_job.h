@@ -81,10 +81,6 @@ ItemOutcome itemOutcome(const OutputPlan& plan, const JobItem& item, const ItemH
 // states none stays unknown (0) until it has ended.
 int64_t lengthSoFar(bool toEnd, int64_t lengthUs, int64_t doneUs);
 
-// Lowers the calling thread's priority (nice +5, or $ORVALTA_JOB_NICE);
-// threads it creates inherit it.
-void lowerThreadPriority();
-
 class TranscodeJob
 {
 public:

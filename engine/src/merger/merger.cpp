@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/priority.h"
 #include "media/stream_time.h"
 #include "orvalta.h"
 

@@ -1,10 +1,12 @@
 #include "player/playback_source.h"
 
 #include "core/log.h"
+#include "core/priority.h"
 #include "media/decoder.h"
 #include "orvalta.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace orv {
 
@@ -17,6 +19,22 @@ constexpr int64_t kBackStepUs = 1000000;
 // Enough for 1080p in real time; fewer threads keep a player's open and
 // close cheap (the hidden editor opens one per added file).
 constexpr int kDecoderThreads = 4;
+
+// A decoder's own threads are made by avcodec_open2 and take the priority of
+// the thread that opens it: opened on a short-lived thread of lowered
+// priority, its decoding yields to the window as a conversion's does (on a
+// busy machine the window's software composition needs the processors
+// first), while the caller keeps its own.
+AVCodecContext* openBackgroundDecoder(const AVStream* st)
+{
+    AVCodecContext* dec = nullptr;
+    std::thread opener([&dec, st] {
+        lowerThreadPriority();
+        dec = openDecoder(st, true, kDecoderThreads);
+    });
+    opener.join();
+    return dec;
+}
 
 } // namespace
 
@@ -111,7 +129,7 @@ void PlaybackSource::useThreadedDecoder()
     if (m_threaded || !m_vdec)
         return;
     m_threaded = true;
-    AVCodecContext* dec = openDecoder(m_input.fmt()->streams[m_vIndex], true, kDecoderThreads);
+    AVCodecContext* dec = openBackgroundDecoder(m_input.fmt()->streams[m_vIndex]);
     if (!dec)
         return; // the single-threaded one goes on
     avcodec_free_context(&m_vdec);
@@ -400,6 +418,9 @@ bool PlaybackSource::readerMayRead()
 
 void PlaybackSource::readerLoop()
 {
+    // Reading ahead is background work too; the presenter, which keeps the
+    // time and opens the sound device, keeps its priority.
+    lowerThreadPriority();
     useThreadedDecoder();
     while (true) {
         {
