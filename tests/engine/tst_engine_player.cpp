@@ -6,15 +6,37 @@
 
 #include <QDirIterator>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace etest;
 
 namespace {
+
+// The nice level of each of this process's threads.
+std::vector<int> threadNiceLevels()
+{
+    std::vector<int> levels;
+    QDirIterator it(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile stat(it.next() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // after the name in parentheses: state is field 3, nice field 19
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            levels.push_back(fields[16].toInt());
+    }
+    return levels;
+}
 
 constexpr uint64_t kFrameUs = 40000;
 
@@ -159,6 +181,7 @@ private slots:
     void hostileFiles();
     void stillPicturesKeepTheirText_data();
     void stillPicturesKeepTheirText();
+    void decodingYieldsToTheCaller();
 
 private:
     QByteArray m_ramp;
@@ -168,6 +191,9 @@ private:
 void TestEnginePlayer::initTestCase()
 {
     QCOMPARE(qgetenv("ORVALTA_AUDIO"), QByteArray("null"));
+    // Background threads here run 2 steps lower, read once by the engine:
+    // set before its first use.
+    qputenv("ORVALTA_JOB_NICE", "2");
     m_ramp = u8(fixture("ramp.mp4"));
     QVERIFY(QFile::exists(fixture("ramp.mp4")));
     QVERIFY(m_dir.isValid());
@@ -735,6 +761,28 @@ void TestEnginePlayer::stillPicturesKeepTheirText()
     }
     QCOMPARE(Player_Release(p), 1);
     QVERIFY2(bare.isEmpty(), qPrintable("without their text: " + bare.join(", ")));
+}
+
+void TestEnginePlayer::decodingYieldsToTheCaller()
+{
+    // A preview's reading and decoding run lowered, as conversions do; the
+    // caller (the program's GUI side) keeps its priority.
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    QCOMPARE(errno, 0);
+    Seen seen;
+    PlayerHandle p = Player_Create(27);
+    QCOMPARE(Player_SetVideoFrameHandle(p, &Seen::handler, &seen), 1);
+    QCOMPARE(Player_Open(p, m_ramp), 1);
+    QCOMPARE(Player_Play(p), 1);
+    QVERIFY(waitFor([&] { return seen.count() > 2; }));
+    const std::vector<int> levels = threadNiceLevels();
+    // the reader and the decoder's own threads, each lowered once
+    const long lowered = std::count(levels.begin(), levels.end(), std::min(own + 2, 19));
+    QVERIFY2(lowered >= 2, qPrintable(QString::number(lowered)));
+    QVERIFY(std::all_of(levels.begin(), levels.end(), [own](int level) { return level <= own + 2; }));
+    QCOMPARE(getpriority(PRIO_PROCESS, 0), own);
+    QCOMPARE(Player_Release(p), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEnginePlayer)

@@ -24,11 +24,16 @@ void lowerThreadPriority()
     }();
     if (step == 0)
         return;
+    // The step counts from the process's main thread, so a thread that
+    // starts from a lowered one (a decoder opened by the reader) is not
+    // lowered twice.
     const id_t tid = id_t(syscall(SYS_gettid));
     errno = 0;
+    const int base = getpriority(PRIO_PROCESS, id_t(getpid()));
     const int current = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, tid, std::min(current + step, 19));
+    const int wanted = std::min(base + step, 19);
+    if (errno == 0 && current < wanted)
+        setpriority(PRIO_PROCESS, tid, wanted);
 }
 
 } // namespace orv

@@ -4,8 +4,8 @@
 
 namespace orv {
 
-// Lowers the calling thread's priority (nice +5, or $ORVALTA_JOB_NICE);
-// threads it creates inherit it.
+// Lowers the calling thread's priority to the main thread's nice +5 (or
+// + $ORVALTA_JOB_NICE), never raising it; threads it creates inherit it.
 void lowerThreadPriority();
 
 } // namespace orv
