@@ -541,7 +541,7 @@ void QVideoShowWidget::prepareSurface()
 
 void QVideoShowWidget::prepareComposition()
 {
-    const QWindow* handle = window()->windowHandle();
+    QWindow* handle = window()->windowHandle();
     if (!context() || isVisible() || !handle || handle->property(kCompositionPrepared).toBool())
         return;
     // The window's first show makes one more context, to compose its
@@ -550,7 +550,7 @@ void QVideoShowWidget::prepareComposition()
     // memory to that one, which the show then makes in a fraction of the
     // time. Once is enough for a window; and it is a step of its own, since
     // on a busy machine each context made holds the GUI thread that long.
-    const_cast<QWindow*>(handle)->setProperty(kCompositionPrepared, true);
+    handle->setProperty(kCompositionPrepared, true);
     QOpenGLContext like;
     like.setFormat(handle->requestedFormat());
     like.setShareContext(context()->shareContext());

@@ -6,6 +6,7 @@
 #include "orvalta.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace orv {
@@ -28,11 +29,17 @@ constexpr int kDecoderThreads = 4;
 AVCodecContext* openBackgroundDecoder(const AVStream* st)
 {
     AVCodecContext* dec = nullptr;
-    std::thread opener([&dec, st] {
-        lowerThreadPriority();
-        dec = openDecoder(st, true, kDecoderThreads);
-    });
-    opener.join();
+    try {
+        std::thread opener([&dec, st] {
+            lowerThreadPriority();
+            dec = openDecoder(st, true, kDecoderThreads);
+        });
+        opener.join();
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller (often the reader's own thread,
+        // where nothing would catch it) goes on with the single-threaded one.
+        logf(LogWarning, "no thread for a threaded decoder");
+    }
     return dec;
 }
 
