@@ -6,7 +6,9 @@
 #include "GobelConfigure.h"
 #include "LDragItemLabel.h"
 #include "ProgresssDialog.h"
+#include "QIAppUtil.h"
 #include "QVideoShowWidget.h"
+#include "ReadAhead.h"
 #include "ScrollareaContentWidget.h"
 #include "SignalClass.h"
 #include "queue/ConvertJob.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 
 QString ScrollAreaforBar::open_path = QStringLiteral(".");
@@ -114,6 +117,13 @@ void ScrollAreaforBar::showEvent(QShowEvent* event)
     if (!m_surfaceAsked) {
         m_surfaceAsked = true;
         QTimer::singleShot(0, this, [] { QVideoShowWidget::prepareFirstSurface(); });
+        // The preview windows' and dialogs' pictures, read by their
+        // construction on the GUI thread: in memory before the first is
+        // opened, also after a cold start. A few hundred kilobytes.
+        QThreadPool::globalInstance()->start(
+            [folder = QIAppUtil::getResourcePath() + QStringLiteral("/image")] {
+                readAheadFolder(folder, qint64(8) << 20);
+            });
     }
 }
 

@@ -254,10 +254,19 @@ void TestSeekPings::playerSliderSeeks()
     PlayerWidget* window = PlayerWidget::GetPlayer();
     QVideoShowWidget* view = window->m_videoWidget->videoView();
     const int before = view->framesUploaded();
+    // The window's open from the row, to a second of playing.
+    WmPing opening(QStringLiteral(LV_WMPING));
+    QVERIFY(opening.start());
     m_queue->barList().first()->m_btnPreviewPlay->click();
     QVERIFY(runEventLoopUntil([&] { return view->framesUploaded() > before && window->playState() == 1; },
                               testwait::kHangMs));
     runEventLoop(1000);
+    const double opened = opening.stop();
+    QVERIFY(opened >= 0);
+    QVERIFY(opening.answered() > 0);
+    qInfo("the player window opened on the long file from its row: longest ping answer %.1f ms (%d pings)",
+          opened, opening.pings());
+    figures::report("gui.longest_ping_player_open", opened, "ms", 150);
     qSliderCtrl* slider = window->m_playBtnWidget->m_videoProSlider;
 
     // Five clicks 2 s apart, the last one's picture awaited as long.
