@@ -1,6 +1,7 @@
 #include "QVideoShowWidget.h"
 
 #include "LogCategories.h"
+#include "ReadAhead.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -22,7 +23,6 @@
 #include <mutex>
 #include <vector>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -447,30 +447,22 @@ void readAheadDriverShaders()
     struct Entry
     {
         qint64 modified;
-        qint64 size;
-        QString path;
+        ReadAheadFile file;
     };
     std::vector<Entry> entries;
     QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext() && entries.size() < 4096) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        entries.push_back({info.lastModified().toMSecsSinceEpoch(), info.size(), info.filePath()});
+        entries.push_back({info.lastModified().toMSecsSinceEpoch(), {info.filePath(), info.size()}});
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
-    constexpr qint64 kMaxBytes = qint64(8) << 20;
-    qint64 bytes = 0;
-    for (const Entry& entry : entries) {
-        if (bytes + entry.size > kMaxBytes)
-            continue;
-        const int fd = ::open(QFile::encodeName(entry.path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-        ::close(fd);
-        bytes += entry.size;
-    }
+    std::vector<ReadAheadFile> newestFirst;
+    newestFirst.reserve(entries.size());
+    for (Entry& entry : entries)
+        newestFirst.push_back(std::move(entry.file));
+    readAheadFiles(newestFirst, qint64(8) << 20);
 }
 
 } // namespace
