@@ -1,5 +1,6 @@
 #include "CSingleUserLog.h"
 #include "EngineLog.h"
+#include "LargePages.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ static void registerTahoma()
 
 int main(int argc, char* argv[])
 {
+    LargePages::restartWithThem(argv);
     QApplication app(argc, argv);
     EngineLog::install();
     registerTahoma();

@@ -104,5 +104,5 @@ void TestRunPings::webmAndMp3Run()
     figures::report("gui.longest_ping_run_webm_mp3", answer, "ms", 150);
 }
 
-QTEST_MAIN(TestRunPings)
+LV_PING_TEST_MAIN(TestRunPings)
 #include "tst_run_pings_engine.moc"

@@ -205,5 +205,5 @@ void TestOpenStalls::editorOpensFourK()
     figures::report("gui.longest_ping_editor_open_4k", answer, "ms", 150);
 }
 
-QTEST_MAIN(TestOpenStalls)
+LV_PING_TEST_MAIN(TestOpenStalls)
 #include "tst_open_stalls_engine.moc"

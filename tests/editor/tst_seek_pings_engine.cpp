@@ -298,5 +298,5 @@ void TestSeekPings::playerSliderSeeks()
     QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), testwait::kHangMs);
 }
 
-QTEST_MAIN(TestSeekPings)
+LV_PING_TEST_MAIN(TestSeekPings)
 #include "tst_seek_pings_engine.moc"
