@@ -1,7 +1,5 @@
 #pragma once
 
-#include "LargePages.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -187,12 +185,3 @@ private:
     QString m_pinger;
     QProcess m_process;
 };
-
-// A window figure's test starts as the program does: its allocator asks
-// for huge pages, so the figures measure the allocations the program makes.
-#define LV_PING_TEST_MAIN(TestObject)                                                                        \
-    int main(int argc, char* argv[])                                                                         \
-    {                                                                                                        \
-        LargePages::restartWithThem(argv);                                                                   \
-        QTEST_MAIN_IMPL(TestObject)                                                                          \
-    }

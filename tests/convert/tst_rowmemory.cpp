@@ -7,6 +7,7 @@
 
 #include "../Figures.h"
 #include "../MediaTools.h"
+#include "../ProgramStart.h"
 
 #include "AddFileThread.h"
 #include "ScrollAreaforBar.h"
@@ -155,5 +156,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstRowMemory)
+LV_TEST_MAIN_AS_PROGRAM(TstRowMemory)
 #include "tst_rowmemory.moc"

@@ -7,6 +7,7 @@
 
 #include "../Figures.h"
 #include "../MediaTools.h"
+#include "../ProgramStart.h"
 #include "../Waits.h"
 #include "../WmPing.h"
 
@@ -104,5 +105,5 @@ void TestRunPings::webmAndMp3Run()
     figures::report("gui.longest_ping_run_webm_mp3", answer, "ms", 150);
 }
 
-LV_PING_TEST_MAIN(TestRunPings)
+LV_TEST_MAIN_AS_PROGRAM(TestRunPings)
 #include "tst_run_pings_engine.moc"

@@ -8,6 +8,7 @@
 
 #include "../Figures.h"
 #include "../MediaTools.h"
+#include "../ProgramStart.h"
 
 #include "AddFileThread.h"
 #include "FinishConvertDialog.h"
@@ -164,5 +165,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstRunMemory)
+LV_TEST_MAIN_AS_PROGRAM(TstRunMemory)
 #include "tst_runmemory.moc"

@@ -28,10 +28,10 @@ void TestLargePages::tunables_data()
     QTest::newRow("trailing colon") << QByteArray("glibc.malloc.arena_max=2:")
                                     << QByteArray("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
     QTest::newRow("refused outside") << QByteArray("glibc.malloc.hugetlb=0") << QByteArray();
-    QTest::newRow("chosen among others") << QByteArray("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2")
-                                         << QByteArray();
-    QTest::newRow("a longer name is another")
-        << QByteArray("glibc.malloc.hugetlbx=0") << QByteArray("glibc.malloc.hugetlbx=0:glibc.malloc.hugetlb=1");
+    QTest::newRow("chosen among others")
+        << QByteArray("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2") << QByteArray();
+    QTest::newRow("a longer name is another") << QByteArray("glibc.malloc.hugetlbx=0")
+                                              << QByteArray("glibc.malloc.hugetlbx=0:glibc.malloc.hugetlb=1");
 }
 
 void TestLargePages::tunables()

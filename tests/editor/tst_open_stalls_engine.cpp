@@ -12,6 +12,7 @@
 
 #include "../Figures.h"
 #include "../MediaTools.h"
+#include "../ProgramStart.h"
 #include "../WmPing.h"
 
 #include "PlayerWidget.h"
@@ -205,5 +206,5 @@ void TestOpenStalls::editorOpensFourK()
     figures::report("gui.longest_ping_editor_open_4k", answer, "ms", 150);
 }
 
-LV_PING_TEST_MAIN(TestOpenStalls)
+LV_TEST_MAIN_AS_PROGRAM(TestOpenStalls)
 #include "tst_open_stalls_engine.moc"

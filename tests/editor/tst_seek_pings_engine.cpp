@@ -9,6 +9,7 @@
 #include "../convert/QueueTestUtil.h"
 
 #include "../Figures.h"
+#include "../ProgramStart.h"
 #include "../Waits.h"
 #include "../WmPing.h"
 
@@ -298,5 +299,5 @@ void TestSeekPings::playerSliderSeeks()
     QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), testwait::kHangMs);
 }
 
-LV_PING_TEST_MAIN(TestSeekPings)
+LV_TEST_MAIN_AS_PROGRAM(TestSeekPings)
 #include "tst_seek_pings_engine.moc"
