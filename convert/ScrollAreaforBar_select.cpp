@@ -375,8 +375,6 @@ void ScrollAreaforBar::slotClearVideoBar()
 void ScrollAreaforBar::respondVideoPlayEmit(QString path)
 {
     PlayerWidget* player = PlayerWidget::GetPlayer();
-    if (const auto* bar = qobject_cast<const VideoConvertBar*>(sender()))
-        player->placeForVideo(QSize(int(bar->task().width()), int(bar->task().height())));
     player->StartPlayVideo(path);
     player->showInFront();
 }

@@ -178,15 +178,6 @@ void PlayerWidget::InitConnect()
 
 void PlayerWidget::StartPlayVideo(QString path) { m_playListWidget->AddOneVideo(path); }
 
-void PlayerWidget::placeForVideo(const QSize& videoSize)
-{
-    if (isVisible() || videoSize.isEmpty())
-        return;
-    placeWindow(videoSize);
-    m_videoWidget->setGeometry(QRect(0, 0, width(), height() - m_playBtnWidget->height()));
-    m_videoWidget->setVideoSize(videoSize.width(), videoSize.height());
-}
-
 void PlayerWidget::showInFront()
 {
     // A preview asked for while the window is open, minimised or behind the

@@ -25,10 +25,6 @@ public:
     // The playlist adds or selects the file and has it played; the caller
     // shows the window.
     void StartPlayVideo(QString path);
-    // A hidden window takes the place and size it will have for a video of
-    // this size, so that it appears as it stays: its open then resizes
-    // nothing, and the first picture's pass makes no surfaces again.
-    void placeForVideo(const QSize& videoSize);
     // Shows the window, restored and in front of the program's other
     // windows, with the keyboard focus.
     void showInFront();
