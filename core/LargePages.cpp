@@ -59,6 +59,14 @@ void restartWithThem(char** argv)
     const QByteArray before(current);
     if (setenv(kTunables, wanted.constData(), 1) != 0)
         return;
+    // Started again from its own file rather than from /proc/self/exe, whose
+    // name would become the process's name ("exe") in every process list.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        execv(self, argv);
+    }
     execv("/proc/self/exe", argv);
     // Not started again: the program goes on as it is, and what it starts
     // sees the environment it was given.

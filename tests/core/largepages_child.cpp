@@ -1,5 +1,6 @@
 // Starts as the program does, then writes what it was started with: the
-// allocator's settings on the first line, then each argument on a line.
+// allocator's settings on the first line, then each argument on a line,
+// then the name the system lists it under.
 #include "LargePages.h"
 
 #include <cstdio>
@@ -12,5 +13,11 @@ int main(int argc, char* argv[])
     std::printf("%s\n", tunables ? tunables : "");
     for (int i = 1; i < argc; ++i)
         std::printf("%s\n", argv[i]);
+    if (FILE* comm = std::fopen("/proc/self/comm", "re")) {
+        char name[64] = {};
+        if (std::fgets(name, sizeof name, comm))
+            std::fputs(name, stdout);
+        std::fclose(comm);
+    }
     return 0;
 }

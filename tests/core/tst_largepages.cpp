@@ -1,6 +1,7 @@
 #include "LargePages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -103,6 +104,9 @@ void TestLargePages::startsAgainOnce()
     const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), startedWith);
     QCOMPARE(lines.mid(1, arguments.size()), arguments);
+    // Listed under its own name, which the system cuts to 15 characters.
+    QCOMPARE(lines.value(1 + arguments.size()),
+             QFileInfo(QStringLiteral(LV_LARGEPAGES_CHILD)).fileName().left(15));
 }
 
 QTEST_APPLESS_MAIN(TestLargePages)
