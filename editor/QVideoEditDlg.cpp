@@ -13,9 +13,10 @@
 #include "QWatermarkOperateDlg.h"
 #include "VideoImageWindow.h"
 #include "editing/QVideoSettingXml.h"
+#include "files/DataFile.h"
 
 #include <QAction>
-#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
 
@@ -308,8 +309,11 @@ void QVideoEditDlg::IninScreenshotsInfo()
 {
     m_captureFormat = QVideoSettingXml::getCaptureImgSuffix();
     m_captureFolder = QVideoSettingXml::getCaptrueImaSavePath();
-    if (!QDir(m_captureFolder).exists())
-        QDir().mkpath(m_captureFolder);
+    // Made on the data files' thread: a new folder can wait on the disk,
+    // and the window is being built. It is there long before a snapshot
+    // can be asked for.
+    if (!QFileInfo(m_captureFolder).isDir())
+        DataFile::makeFolderLater(m_captureFolder);
 }
 
 // ---- Tabs ---------------------------------------------------------------------

@@ -149,45 +149,69 @@ bool QVideoSettingXml::SetItemValue(const QString& element, const QString& attri
     return writeValue(element, attribute, value);
 }
 
-QString QVideoSettingXml::readValue(const QString& elementName, const QString& attribute,
-                                    const QString& fallback, Empty empty)
+QString QVideoSettingXml::lookUp(QDomDocument& doc, const QString& elementName, const QString& attribute,
+                                 const QString& fallback, Empty empty, bool* changed)
 {
-    const QString path = fileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const DataFile::Lock lock(path, kLockWaitMs);
-    // Without the lock the file is only read, never written.
-    const bool locked = lock.isLocked();
-
-    QDomDocument doc;
-    bool changed = false;
-    // The one rule for a file that cannot be used: set aside, then begun anew.
-    if (!DataFile::readOrSetAside(path, doc) || doc.documentElement().isNull()) {
-        if (!nothingToKeep(path))
-            return fallback;
-        doc = freshDocument();
-        changed = true;
-    }
-
-    QString result = fallback;
     QDomElement element = firstChild(doc.documentElement(), elementName);
     if (element.isNull()) {
         element = doc.createElement(elementName);
         element.setAttribute(attribute, fallback);
         doc.documentElement().appendChild(element);
-        changed = true;
-    } else {
-        const QString value = element.attribute(attribute);
-        if (!value.isEmpty()) {
-            result = value;
-        } else if (empty == Empty::Fill) {
-            element.setAttribute(attribute, fallback);
-            changed = true;
-        }
+        *changed = true;
+        return fallback;
     }
-    // Written only when it lacked something, so that opening the editor
-    // leaves an intact file alone.
-    if (changed && locked)
-        SaveXml(path, doc);
+    const QString value = element.attribute(attribute);
+    if (!value.isEmpty())
+        return value;
+    if (empty == Empty::Fill) {
+        element.setAttribute(attribute, fallback);
+        *changed = true;
+    }
+    return fallback;
+}
+
+QString QVideoSettingXml::readValue(const QString& elementName, const QString& attribute,
+                                    const QString& fallback, Empty empty)
+{
+    // The editor reads these as its window is built. Only the read is made
+    // here: the lock file, a new file, a filled-in value or a damaged file
+    // set aside are writes, which can wait on the disk's journal for a
+    // large part of a second, so they are made on the data files' own
+    // thread. A read needs no lock: the file is only ever replaced whole.
+    const QString path = fileName();
+    QDomDocument doc;
+    DataFile::Read read = DataFile::Read::Unreadable;
+    // Something other than a file is told of once, where it is set aside.
+    if (DataFile::isRegularOrMissing(path))
+        read = DataFile::read(path, doc);
+    QString result = fallback;
+    bool lacking = true;
+    if (read == DataFile::Read::Ok) {
+        // A document without a root element is kept as it is.
+        lacking = false;
+        if (!doc.documentElement().isNull())
+            result = lookUp(doc, elementName, attribute, fallback, empty, &lacking);
+    }
+    if (lacking) {
+        // Made in turn after any change asked for before, on the file as it
+        // is by then.
+        DataFile::changeLater(path, [path, elementName, attribute, fallback, empty] {
+            QDomDocument now;
+            bool changed = false;
+            // The one rule for a file that cannot be used: set aside, then
+            // begun anew.
+            if (!DataFile::readOrSetAside(path, now) || now.documentElement().isNull()) {
+                if (!nothingToKeep(path))
+                    return true;
+                now = freshDocument();
+                changed = true;
+            }
+            lookUp(now, elementName, attribute, fallback, empty, &changed);
+            // Written only when it lacked something, so that opening the
+            // editor leaves an intact file alone.
+            return !changed || SaveXml(path, now);
+        });
+    }
     return result;
 }
 

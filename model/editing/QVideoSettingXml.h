@@ -8,9 +8,10 @@
 // get and set of any attribute of the snapshot settings file. Nothing in
 // the program calls those yet.
 //
-// Called on the GUI thread: the files are a few hundred bytes, and a second
-// instance of the program holds the snapshot file's lock only for one
-// read-modify-write.
+// Called on the GUI thread: the files are a few hundred bytes. The getters
+// only read there (see readValue); the setters, which the person's OK
+// asks for, write at once under the file's lock, which a second instance
+// of the program holds only for one read-modify-write.
 
 #include <QString>
 #include <QStringList>
@@ -111,7 +112,13 @@ public:
 
 private:
     enum class Empty { Fill, Keep }; // what a getter does with an empty attribute
+    // The getters' read; what the file lacks is written in on the data
+    // files' thread (DataFile::changeLater).
     static QString readValue(const QString& element, const QString& attribute, const QString& fallback,
                              Empty empty);
+    // The value of the first `element` in doc, or fallback; what a getter
+    // writes in is added to doc and *changed set.
+    static QString lookUp(QDomDocument& doc, const QString& element, const QString& attribute,
+                          const QString& fallback, Empty empty, bool* changed);
     static bool writeValue(const QString& element, const QString& attribute, const QString& value);
 };

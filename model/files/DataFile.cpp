@@ -567,4 +567,14 @@ bool DataFile::changeNowOrLater(const QString& path, Change change, Done done)
     return true;
 }
 
+void DataFile::makeFolderLater(const QString& folder)
+{
+    ++s_pending;
+    s_changes()->start(QRunnable::create([folder] {
+        if (!QDir().mkpath(folder))
+            qWarning("folder could not be made: %s", qPrintable(folder));
+        --s_pending;
+    }));
+}
+
 bool DataFile::waitForChanges(int msecs) { return s_changes()->waitForDone(msecs); }

@@ -172,6 +172,11 @@ public:
     // was made at once and failed.
     static bool changeNowOrLater(const QString& path, Change change, Done done = {});
 
+    // Makes folder with its missing parents on the background thread, in
+    // turn with the changes: a new folder is a write the GUI thread must
+    // not wait for.
+    static void makeFolderLater(const QString& folder);
+
     // Waits until the changes asked for so far are made (tests; the end of
     // the program waits by itself). False when msecs ran out first.
     static bool waitForChanges(int msecs = -1);

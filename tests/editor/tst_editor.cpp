@@ -4,6 +4,7 @@
 #include "QVideoEditDlg.h"
 #include "QWatermarkOperateDlg.h"
 #include "clips/ConfigMapping.h"
+#include "files/DataFile.h"
 
 #include <orvalta_fake_control.h>
 
@@ -171,8 +172,10 @@ void TestEditor::freshEditor()
     const QPoint middle(full.width() / 2, full.height() / 2);
     QVERIFY(full.pixel(middle) != empty.pixel(middle));
 
-    // The snapshot settings were read and their folder exists.
+    // The snapshot settings were read and their folder exists once the
+    // data files' thread made it.
     QCOMPARE(editor.captureFormat(), QString("JPEG"));
+    QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
     QVERIFY(QFileInfo(editor.captureFolder()).isDir());
 }
 

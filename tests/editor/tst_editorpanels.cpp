@@ -9,6 +9,7 @@
 #include "QTrimOperatedlgDlg.h"
 #include "QWatermarkOperateDlg.h"
 #include "editing/QVideoSettingXml.h"
+#include "files/DataFile.h"
 
 #include "files/UserData.h"
 #include <QApplication>
@@ -32,6 +33,8 @@ QString settingsFile() { return QVideoSettingXml::fileName(); }
 
 void writeSettings(const QString& content)
 {
+    // After what a getter left to be filled in: it would come after.
+    QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
     QDir().mkpath(QFileInfo(settingsFile()).path());
     QFile f(settingsFile());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -40,6 +43,9 @@ void writeSettings(const QString& content)
 
 QString readSettings()
 {
+    // What a getter left to be filled in is written first.
+    if (!DataFile::waitForChanges(testwait::kHangMs))
+        return QStringLiteral("(the data files' thread hangs)");
     QFile f(settingsFile());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

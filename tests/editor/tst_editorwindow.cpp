@@ -10,6 +10,7 @@
 #include "QWatermarkOperateDlg.h"
 #include "VideoImageWindow.h"
 #include "editing/QVideoSettingXml.h"
+#include "files/DataFile.h"
 #include "qSliderCtrl.h"
 
 #include <orvalta_fake_control.h>
@@ -608,6 +609,8 @@ void TestEditorWindow::cropDragKeepsPanScan()
 void TestEditorWindow::snapshotSaved()
 {
     QTemporaryDir dir;
+    // After what an earlier editor left to be written, which would come after.
+    QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
     QDir().mkpath(QFileInfo(QVideoSettingXml::fileName()).path());
     QFile settings(QVideoSettingXml::fileName());
     QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -641,6 +644,8 @@ void TestEditorWindow::snapshotMissingFolderAndMenu()
     auto ed = openEditor();
     QVERIFY(ed);
     const QString folder = ed->captureFolder();
+    // Made on the data files' thread.
+    QVERIFY(DataFile::waitForChanges(testwait::kHangMs));
     QVERIFY(QDir(folder).exists());
 
     UrlCatcher catcher;

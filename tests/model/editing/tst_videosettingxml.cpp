@@ -3,8 +3,10 @@
 // attribute), and the per-device lookups in a shipped "VideoSetting.xml",
 // here a hand-written one in a Resources folder of the test's own.
 
+#include "../../Waits.h"
 #include "QIAppUtil.h"
 #include "editing/QVideoSettingXml.h"
+#include "files/DataFile.h"
 #include "files/UserData.h"
 
 #include <QDateTime>
@@ -90,6 +92,7 @@ class TestVideoSettingXml : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { settle(); }
 
     void settingsCreatedWithDefaults();
     void settingsLeftAloneWhenComplete();
@@ -109,6 +112,8 @@ private slots:
 private:
     static QByteArray readSettings();
     static void writeSettings(const QByteArray& content);
+    // The getters write what the file lacks on the data files' thread.
+    static void settle() { QVERIFY(DataFile::waitForChanges(testwait::kHangMs)); }
 
     QTemporaryDir m_resources;
 };
@@ -123,6 +128,8 @@ QByteArray TestVideoSettingXml::readSettings() { return readAll(QVideoSettingXml
 
 void TestVideoSettingXml::writeSettings(const QByteArray& content)
 {
+    settle();
+    QDir().mkpath(QFileInfo(QVideoSettingXml::fileName()).absolutePath());
     QFile file(QVideoSettingXml::fileName());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
@@ -134,6 +141,7 @@ void TestVideoSettingXml::settingsCreatedWithDefaults()
     const QString folder = UserData::folder() + "/Screenshots";
     QCOMPARE(QVideoSettingXml::getCaptrueImaSavePath(), folder);
     QCOMPARE(QVideoSettingXml::getCaptureImgSuffix(), QString("JPEG"));
+    settle();
     const QByteArray content = readSettings();
     QVERIFY2(!content.startsWith("<?xml"), content.constData());
     QDomDocument doc;
@@ -153,6 +161,7 @@ void TestVideoSettingXml::settingsLeftAloneWhenComplete()
                   "<Screenshots IMG_SUFFIX=\"BMP\"/></ROOTITEM>");
     QCOMPARE(QVideoSettingXml::getCaptureImgSuffix(), QString("JPEG"));
     QCOMPARE(QVideoSettingXml::getCaptrueImaSavePath(), QString("/tmp/shots"));
+    settle();
     const QByteArray filled = readSettings();
     QVERIFY(filled.contains("keep=\"1\""));
     QVERIFY(filled.contains("IMG_SUFFIX=\"BMP\""));
@@ -162,6 +171,7 @@ void TestVideoSettingXml::settingsLeftAloneWhenComplete()
     QFile::setPermissions(QVideoSettingXml::fileName(), QFileDevice::ReadOwner);
     QCOMPARE(QVideoSettingXml::getCaptureImgSuffix(), QString("JPEG"));
     QCOMPARE(QVideoSettingXml::getCaptrueImaSavePath(), QString("/tmp/shots"));
+    settle();
     QFile::setPermissions(QVideoSettingXml::fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(QFileInfo(QVideoSettingXml::fileName()).lastModified(), written);
     QCOMPARE(readSettings(), filled);
@@ -174,6 +184,7 @@ void TestVideoSettingXml::settingsBrokenFileKeptAside()
     writeSettings("<ROOTITEM><Screenshots IMG_SUFFIX=\"PNG\"");
     QVERIFY(!QVideoSettingXml::setCaptureImgSuffix("BMP")); // not stored into a broken file
     QCOMPARE(QVideoSettingXml::getCaptureImgSuffix(), QString("JPEG"));
+    settle();
     QFile aside(path + ".bad");
     QVERIFY(aside.open(QIODevice::ReadOnly));
     QCOMPARE(aside.readAll(), QByteArray("<ROOTITEM><Screenshots IMG_SUFFIX=\"PNG\""));
@@ -192,7 +203,8 @@ void TestVideoSettingXml::settingsSetters()
 void TestVideoSettingXml::settingsWaitForAnotherInstance()
 {
     // Another instance in the middle of its read-modify-write: nothing is
-    // written past its lock, and the values are still read.
+    // written past its lock, the values are still read at once, and what
+    // the getter fills in is written once the lock is free.
     writeSettings("<ROOTITEM><Screenshots IMG_Folder=\"/tmp/shots\"/></ROOTITEM>");
     const QByteArray before = readSettings();
     QLockFile other(QVideoSettingXml::fileName() + ".lock");
@@ -202,6 +214,8 @@ void TestVideoSettingXml::settingsWaitForAnotherInstance()
     QCOMPARE(QVideoSettingXml::getCaptrueImaSavePath(), QString("/tmp/shots"));
     QCOMPARE(readSettings(), before);
     other.unlock();
+    settle();
+    QVERIFY(readSettings().contains("IMG_SUFFIX=\"JPEG\""));
     QVERIFY(QVideoSettingXml::setCaptureImgSuffix("PNG"));
     QCOMPARE(QVideoSettingXml::getCaptureImgSuffix(), QString("PNG"));
 }
@@ -267,6 +281,7 @@ void TestVideoSettingXml::itemValues()
     }
 
     QCOMPARE(QVideoSettingXml::GetItemValue(element, attribute, "dflt"), value);
+    settle();
 
     if (written.isEmpty()) {
         QCOMPARE(readSettings(), before);
