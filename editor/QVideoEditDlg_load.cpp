@@ -73,8 +73,10 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height,
     // While the clip opens, the window and its previews' drawing surfaces
     // are made, a turn of the event loop apart, so that the show has less
     // to do in one go and the window answers in between.
-    if (!isVisible())
+    if (!isVisible()) {
+        QVideoShowWidget::prepareMemory();
         prepareSurfaces(0);
+    }
     // The reader goes to the worker and comes back with the facts; one
     // whose editor has gone, or that a newer open replaced, is let go.
     const InfoHandle info = m_info ? std::exchange(m_info, nullptr) : Info_Create(-1);

@@ -2,6 +2,7 @@
 
 #include "LogCategories.h"
 #include "ReadAhead.h"
+#include "queue/FreeMemory.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -520,6 +521,17 @@ bool QVideoShowWidget::prepareFirstSurface()
         context.doneCurrent();
     });
     return true;
+}
+
+void QVideoShowWidget::prepareMemory()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    constexpr qint64 kBuffers = 12;
+    constexpr qint64 kMost = qint64(256) << 20;
+    const QSize pixels = screen->size() * screen->devicePixelRatio();
+    FreeMemory::faultInAhead(size_t(qMin(kMost, qint64(pixels.width()) * pixels.height() * 4 * kBuffers)));
 }
 
 void QVideoShowWidget::prepareSurface()

@@ -78,6 +78,11 @@ public:
     // on X (never on the offscreen platform of headless tests). Returns
     // whether it was started now.
     static bool prepareFirstSurface();
+    // Before a window with views opens: the fresh memory its first draws
+    // take is faulted in ahead by a worker (FreeMemory::faultInAhead), as
+    // much as a dozen buffers the size of the screen, the window's and the
+    // driver's at its first size and again at the video's. Only on X.
+    static void prepareMemory();
     // For a view in a window made but not shown yet: its context,
     // framebuffer and set-up are made now rather than in the show, which
     // then has that much less to do in one go. Only on X.
