@@ -72,6 +72,16 @@ if [ "$parts" != engine ]; then
   else
     echo "== not root: the window figures cannot drop the page cache and are measured with what it holds"
   fi
+  # On a virtual machine whose host takes back the guest's free memory
+  # (a virtio balloon with free page reporting, feature bit 5), memory the
+  # drop freed is handed back to the host within seconds, and a window's
+  # fresh buffers then wait for the host to supply it again: up to twenty
+  # times the cost of a first touch elsewhere, and it varies run to run.
+  for features in /sys/bus/virtio/drivers/virtio_balloon/*/features; do
+    if [ -r "$features" ] && [ "$(cut -c6 "$features")" = 1 ]; then
+      echo "== this machine's host takes back free memory: the window figures include its cost of supplying fresh memory again"
+    fi
+  done
   for i in $(seq "$runs"); do
     echo "== figure tests, run $i of $runs"
     # One at a time: a figure measured beside another test is not the figure.
