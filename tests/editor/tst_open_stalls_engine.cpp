@@ -12,7 +12,6 @@
 
 #include "../Figures.h"
 #include "../MediaTools.h"
-#include "../ProgramStart.h"
 #include "../WmPing.h"
 
 #include "PlayerWidget.h"
@@ -206,5 +205,5 @@ void TestOpenStalls::editorOpensFourK()
     figures::report("gui.longest_ping_editor_open_4k", answer, "ms", 150);
 }
 
-LV_TEST_MAIN_AS_PROGRAM(TestOpenStalls)
+QTEST_MAIN(TestOpenStalls)
 #include "tst_open_stalls_engine.moc"

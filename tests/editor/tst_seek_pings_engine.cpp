@@ -9,7 +9,6 @@
 #include "../convert/QueueTestUtil.h"
 
 #include "../Figures.h"
-#include "../ProgramStart.h"
 #include "../Waits.h"
 #include "../WmPing.h"
 
@@ -299,5 +298,5 @@ void TestSeekPings::playerSliderSeeks()
     QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), testwait::kHangMs);
 }
 
-LV_TEST_MAIN_AS_PROGRAM(TestSeekPings)
+QTEST_MAIN(TestSeekPings)
 #include "tst_seek_pings_engine.moc"
