@@ -9,6 +9,7 @@
 #include "../convert/QueueTestUtil.h"
 
 #include "../Figures.h"
+#include "../GlRenderer.h"
 #include "../Waits.h"
 #include "../WmPing.h"
 
@@ -246,7 +247,7 @@ void TestSeekPings::editorPausedSeeks()
     qInfo("long 1080p file in the editor, paused and clicked five times: longest ping answer %.1f ms (%d "
           "pings)",
           answer, ping.pings());
-    figures::report("gui.longest_ping_editor_paused_seeks", answer, "ms", 150);
+    figures::report("gui.longest_ping_editor_paused_seeks", answer, "ms", firstOpenBudgetMs());
 }
 
 void TestSeekPings::playerSliderSeeks()
