@@ -1,6 +1,5 @@
 #include "CSingleUserLog.h"
 #include "EngineLog.h"
-#include "LargePages.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -33,7 +32,6 @@ static void registerTahoma()
 
 int main(int argc, char* argv[])
 {
-    LargePages::restartWithThem(argv);
     QApplication app(argc, argv);
     EngineLog::install();
     registerTahoma();

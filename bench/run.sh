@@ -68,10 +68,16 @@ if [ "$parts" != engine ]; then
   # window's first open reads from disk as after a cold start
   # (tests/WmPing.h); only root may.
   if [ "$(id -u)" = 0 ]; then
-    echo "== the window figures drop the page cache before they measure"
+    echo "== the window figures and the cold start drop the page cache before they measure"
   else
-    echo "== not root: the window figures cannot drop the page cache and are measured with what it holds"
+    echo "== not root: the window figures and the cold start cannot drop the page cache and are measured with what it holds"
   fi
+  # The renderer the window figures draw with (each figure test runs an Xvfb
+  # of its own, as this one). Where it draws in software (Mesa's llvmpipe)
+  # the first open of a preview window after the drop is judged at 250 ms,
+  # since it also reads in and compiles the renderer's drawing code.
+  renderer=$(xvfb-run -a -s "-screen 0 1600x1000x24" "$macos/lumivane_glrenderer" 2>/dev/null) || renderer=none
+  echo "== GL renderer: $renderer"
   # On a virtual machine whose host takes back the guest's free memory
   # (a virtio balloon with free page reporting, feature bit 5), memory the
   # drop freed is handed back to the host within seconds, and a window's

@@ -7,10 +7,10 @@
 #include "LDragItemLabel.h"
 #include "ProgresssDialog.h"
 #include "QIAppUtil.h"
-#include "QVideoShowWidget.h"
 #include "ReadAhead.h"
 #include "ScrollareaContentWidget.h"
 #include "SignalClass.h"
+#include "SurfaceWarmUp.h"
 #include "queue/ConvertJob.h"
 #include "queue/FreeMemory.h"
 
@@ -113,10 +113,10 @@ void ScrollAreaforBar::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
     // Once the queue is shown, from the event loop, the preview surface's
-    // one-time set-up is done on a worker ahead of the first preview.
+    // one-time set-up is started ahead of the first preview.
     if (!m_surfaceAsked) {
         m_surfaceAsked = true;
-        QTimer::singleShot(0, this, [] { QVideoShowWidget::prepareFirstSurface(); });
+        QTimer::singleShot(0, this, [] { SurfaceWarmUp::startOnce(); });
         // The preview windows' and dialogs' pictures, read by their
         // construction on the GUI thread: in memory before the first is
         // opened, also after a cold start. A few hundred kilobytes.

@@ -8,7 +8,6 @@
 #include "LDragItemLabel.h"
 #include "LogCategories.h"
 #include "PlayerWidget.h"
-#include "QVideoShowWidget.h"
 #include "QueueShared.h"
 #include "ScrollareaContentWidget.h"
 #include "formats/GobelItemChunk.h"
@@ -375,7 +374,6 @@ void ScrollAreaforBar::slotClearVideoBar()
 
 void ScrollAreaforBar::respondVideoPlayEmit(QString path)
 {
-    QVideoShowWidget::prepareMemory();
     PlayerWidget* player = PlayerWidget::GetPlayer();
     player->StartPlayVideo(path);
     player->showInFront();

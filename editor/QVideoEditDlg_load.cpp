@@ -73,10 +73,8 @@ bool QVideoEditDlg::OpenVideoFile(QString path, unsigned width, unsigned height,
     // While the clip opens, the window and its previews' drawing surfaces
     // are made, a turn of the event loop apart, so that the show has less
     // to do in one go and the window answers in between.
-    if (!isVisible()) {
-        QVideoShowWidget::prepareMemory();
+    if (!isVisible())
         prepareSurfaces(0);
-    }
     // The reader goes to the worker and comes back with the facts; one
     // whose editor has gone, or that a newer open replaced, is let go.
     const InfoHandle info = m_info ? std::exchange(m_info, nullptr) : Info_Create(-1);
@@ -103,7 +101,7 @@ void QVideoEditDlg::prepareSurfaces(int step)
 {
     // One context made a step: on a busy machine each holds the GUI thread
     // for a while, and a step's wait is what the window shows.
-    constexpr int kSteps = 4;
+    constexpr int kSteps = 3;
     if (step >= kSteps)
         return;
     QTimer::singleShot(step == 0 ? 0 : 20, this, [this, step] {
@@ -116,9 +114,6 @@ void QVideoEditDlg::prepareSurfaces(int step)
             break;
         case 1:
             original->prepareSurface();
-            break;
-        case 2:
-            original->prepareComposition();
             break;
         default:
             m_videoPreviewWidget->videoView()->prepareSurface();

@@ -1,22 +1,13 @@
 #include "QVideoShowWidget.h"
 
 #include "LogCategories.h"
-#include "ReadAhead.h"
-#include "queue/FreeMemory.h"
 
-#include <QDateTime>
-#include <QDirIterator>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaType>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
-#include <QOpenGLTextureBlitter>
 #include <QScreen>
-#include <QThreadPool>
 #include <QWindow>
 
 #include <algorithm>
@@ -24,20 +15,13 @@
 #include <mutex>
 #include <vector>
 
-#include <pwd.h>
-#include <unistd.h>
-
 GLuint buildShader(const char* source, GLenum type);
-GLuint buildProgram(GLuint* vertexShader, GLuint* fragmentShader);
 
 namespace {
 
 // More frames than this waiting for the GUI thread are dropped at the
 // hand-over instead of copied.
 constexpr int kMaxInFlight = 6;
-
-// Set on a window whose composition context was rehearsed.
-const char* const kCompositionPrepared = "lumivaneCompositionPrepared";
 
 const char* const kVertexShader = "attribute vec4 vPosition;\n"
                                   "attribute vec2 a_texCoord;\n"
@@ -274,11 +258,8 @@ GLuint buildProgram(GLuint* vertexShader, GLuint* fragmentShader)
     return program;
 }
 
-namespace {
+namespace frameview {
 
-// The picture over the whole viewport: the packed texture as a
-// fixed-pipeline quad, else the three planes through the YUV program, else
-// nothing. `s` and `t` are the picture's share of its textures.
 void drawPicture(QOpenGLFunctions_2_0* gl, GLuint packed, GLuint program, const GLuint planes[3], float s,
                  float t)
 {
@@ -322,7 +303,6 @@ void drawPicture(QOpenGLFunctions_2_0* gl, GLuint packed, GLuint program, const 
     gl->glUseProgram(0);
 }
 
-// A w x h texture of no content yet, drawn with linear filtering.
 void allocTexture(QOpenGLFunctions_2_0* gl, GLuint tex, int w, int h, GLenum internalFormat, GLenum format)
 {
     gl->glBindTexture(GL_TEXTURE_2D, tex);
@@ -335,138 +315,7 @@ void allocTexture(QOpenGLFunctions_2_0* gl, GLuint tex, int w, int h, GLenum int
     gl->glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), w, h, 0, format, GL_UNSIGNED_BYTE, nullptr);
 }
 
-// What a view's first pictures and its window's first composition ask of
-// the driver, asked once here: a software driver reads in its code for a
-// kind of drawing, and compiles that drawing's shaders (keeping them in its
-// shader cache), at the first draw of the kind, which would otherwise fall
-// to the GUI thread in one go at the first show. `gl` is current.
-void rehearseDrawing(QOpenGLFunctions_2_0* gl)
-{
-    constexpr int kSide = 128;
-    // A view's framebuffer and a window's picture, as the widget and the
-    // window make them. Their sides are not powers of two, as they mostly
-    // are not on screen: a driver compiles apart for those.
-    const QSize viewSize(kSide + 62, kSide + 58);
-    const QSize windowSize(kSide + 54, kSide / 2 + 2);
-    QOpenGLFramebufferObject view(viewSize, QOpenGLFramebufferObject::CombinedDepthStencil);
-    if (!view.isValid() || !view.bind())
-        return;
-    gl->glViewport(0, 0, view.width(), view.height());
-    gl->glEnable(GL_TEXTURE_2D);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // A packed picture and a YUV one, uploaded and drawn as the view does.
-    const std::vector<uchar> grey(size_t(kSide) * kSide * 4, 128);
-    GLuint textures[5] = {};
-    gl->glGenTextures(5, textures);
-    for (int i = 0; i < 4; ++i) {
-        const GLenum format = i == 0 ? GL_BGRA : GL_LUMINANCE;
-        const int side = i < 2 ? kSide : kSide / 2;
-        allocTexture(gl, textures[i], side, side, i == 0 ? GL_RGBA : GL_LUMINANCE, format);
-        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, format, GL_UNSIGNED_BYTE, grey.data());
-    }
-    drawPicture(gl, textures[0], 0, textures + 1, 1.0f, 1.0f);
-    GLuint vs = 0, fs = 0;
-    const GLuint program = buildProgram(&vs, &fs);
-    drawPicture(gl, 0, program, textures + 1, 1.0f, 1.0f);
-    view.release();
-    // The window's composition: cleared, the view's picture, then the
-    // window's own picture (its image's bytes in an RGBA texture read
-    // nearest, red and blue swapped in the shader) blended over it without
-    // touching alpha, and the same unswapped.
-    const GLuint windowPicture = textures[4];
-    gl->glBindTexture(GL_TEXTURE_2D, windowPicture);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, windowSize.width(), windowSize.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, grey.data());
-    QOpenGLTextureBlitter blitter;
-    if (blitter.create()) {
-        const QRect area(QPoint(0, 0), view.size());
-        const QMatrix4x4 whole = QOpenGLTextureBlitter::targetTransform(QRectF(area), area);
-        gl->glViewport(0, 0, area.width(), area.height());
-        gl->glClearColor(0, 0, 0, 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
-        blitter.bind();
-        gl->glDisable(GL_BLEND);
-        blitter.blit(view.texture(), whole, QOpenGLTextureBlitter::OriginBottomLeft);
-        gl->glEnable(GL_BLEND);
-        gl->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
-        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-        blitter.setRedBlueSwizzle(true);
-        blitter.blit(windowPicture, whole, QOpenGLTextureBlitter::OriginTopLeft);
-        blitter.setRedBlueSwizzle(false);
-        blitter.blit(windowPicture, whole, QOpenGLTextureBlitter::OriginTopLeft);
-        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl->glDisable(GL_BLEND);
-        blitter.release();
-        blitter.destroy();
-    }
-    // Drawn to the end: the rasterizer's own code is read in too.
-    gl->glFinish();
-    if (program) {
-        gl->glDeleteProgram(program);
-        gl->glDeleteShader(vs);
-        gl->glDeleteShader(fs);
-    }
-    gl->glDeleteTextures(5, textures);
-}
-
-// Where Mesa keeps the shaders it compiled: $MESA_SHADER_CACHE_DIR, else
-// mesa_shader_cache in $XDG_CACHE_HOME, else in .cache of the user's home
-// as the password database gives it.
-QString driverShaderCache()
-{
-    const QString set = qEnvironmentVariable("MESA_SHADER_CACHE_DIR");
-    if (!set.isEmpty())
-        return set;
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty()) {
-        struct passwd entry;
-        struct passwd* found = nullptr;
-        char text[4096];
-        if (getpwuid_r(getuid(), &entry, text, sizeof text, &found) != 0 || !found || !found->pw_dir)
-            return QString();
-        base = QString::fromLocal8Bit(found->pw_dir) + QStringLiteral("/.cache");
-    }
-    return base + QStringLiteral("/mesa_shader_cache");
-}
-
-// Asks the system to read the newest of the driver's compiled shaders into
-// memory. The rehearsal draws most of what the first show draws, but not
-// every variant a view can come to need; those are looked up in that cache
-// on the GUI thread, which after a cold start waited on the disk for each.
-// A few megabytes at most, and only the first 4096 files found are looked
-// at: a cache filled by games is neither read nor listed whole, so there
-// the newest of those files are read, not the newest of the cache.
-void readAheadDriverShaders()
-{
-    const QString folder = driverShaderCache();
-    if (folder.isEmpty())
-        return;
-    struct Entry
-    {
-        qint64 modified;
-        ReadAheadFile file;
-    };
-    std::vector<Entry> entries;
-    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext() && entries.size() < 4096) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        entries.push_back({info.lastModified().toMSecsSinceEpoch(), {info.filePath(), info.size()}});
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
-    std::vector<ReadAheadFile> newestFirst;
-    newestFirst.reserve(entries.size());
-    for (Entry& entry : entries)
-        newestFirst.push_back(std::move(entry.file));
-    readAheadFiles(newestFirst, qint64(8) << 20);
-}
-
-} // namespace
+} // namespace frameview
 
 QVideoShowWidget::QVideoShowWidget(QWidget* parent)
     : QOpenGLWidget(parent)
@@ -494,46 +343,6 @@ QVideoShowWidget::~QVideoShowWidget()
     }
 }
 
-bool QVideoShowWidget::prepareFirstSurface()
-{
-    static bool asked = false;
-    if (asked)
-        return false;
-    asked = true;
-    // On X the offscreen surface is a pbuffer, which a worker thread may
-    // make: the driver's loading, the better part of the cost, is done
-    // there too. (Qt's own answer to whether contexts may live on other
-    // threads is found by making one here, on the GUI thread: not asked.)
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    QThreadPool::globalInstance()->start([] {
-        readAheadDriverShaders();
-        QOffscreenSurface surface;
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        QOpenGLContext context;
-        context.setFormat(QSurfaceFormat::defaultFormat());
-        if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
-            return;
-        QOpenGLFunctions_2_0 gl;
-        if (gl.initializeOpenGLFunctions())
-            rehearseDrawing(&gl);
-        context.doneCurrent();
-    });
-    return true;
-}
-
-void QVideoShowWidget::prepareMemory()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    constexpr qint64 kBuffers = 12;
-    constexpr qint64 kMost = qint64(256) << 20;
-    const QSize pixels = screen->size() * screen->devicePixelRatio();
-    FreeMemory::faultInAhead(size_t(qMin(kMost, qint64(pixels.width()) * pixels.height() * 4 * kBuffers)));
-}
-
 void QVideoShowWidget::prepareSurface()
 {
     const QWindow* handle = window()->windowHandle();
@@ -541,24 +350,6 @@ void QVideoShowWidget::prepareSurface()
         return;
     // A grab of a view not shown makes what its first show would.
     grabFramebuffer();
-}
-
-void QVideoShowWidget::prepareComposition()
-{
-    QWindow* handle = window()->windowHandle();
-    if (!context() || isVisible() || !handle || handle->property(kCompositionPrepared).toBool())
-        return;
-    // The window's first show makes one more context, to compose its
-    // widgets with. A software driver spends most of that in the first
-    // touch of fresh memory: a like context made and let go now leaves its
-    // memory to that one, which the show then makes in a fraction of the
-    // time. Once is enough for a window; and it is a step of its own, since
-    // on a busy machine each context made holds the GUI thread that long.
-    handle->setProperty(kCompositionPrepared, true);
-    QOpenGLContext like;
-    like.setFormat(handle->requestedFormat());
-    like.setShareContext(context()->shareContext());
-    like.create();
 }
 
 void QVideoShowWidget::initDatas()
@@ -767,7 +558,7 @@ void QVideoShowWidget::OnUpdateImage(const PictureBuffer& copy, uint width, uint
         m_frameHeight = height;
         m_s = float(width) / float(m_texWidth);
         m_t = float(height) / float(m_texHeight);
-        allocTexture(this, m_texPacked, m_texWidth, m_texHeight, GL_RGBA, GL_BGRA);
+        frameview::allocTexture(this, m_texPacked, m_texWidth, m_texHeight, GL_RGBA, GL_BGRA);
     }
     uploadPlane(m_texPacked, data, int(stride), int(width), int(height), 4, GL_BGRA, m_texWidth, m_texHeight);
     if (m_frameUndrawn)
@@ -814,9 +605,9 @@ void QVideoShowWidget::OnUpdateYUVImage(const PictureBuffer& copyY, const Pictur
         m_frameHeight = height;
         m_s = float(width) / float(m_texWidth);
         m_t = float(height) / float(m_texHeight);
-        allocTexture(this, m_texY, m_texWidth, m_texHeight, GL_LUMINANCE, GL_LUMINANCE);
-        allocTexture(this, m_texU, m_texWidth / 2, m_texHeight / 2, GL_LUMINANCE, GL_LUMINANCE);
-        allocTexture(this, m_texV, m_texWidth / 2, m_texHeight / 2, GL_LUMINANCE, GL_LUMINANCE);
+        frameview::allocTexture(this, m_texY, m_texWidth, m_texHeight, GL_LUMINANCE, GL_LUMINANCE);
+        frameview::allocTexture(this, m_texU, m_texWidth / 2, m_texHeight / 2, GL_LUMINANCE, GL_LUMINANCE);
+        frameview::allocTexture(this, m_texV, m_texWidth / 2, m_texHeight / 2, GL_LUMINANCE, GL_LUMINANCE);
     }
     // An odd width or height has a last, half-covered colour sample.
     const int chromaW = int(width + 1) / 2, chromaH = int(height + 1) / 2;
@@ -840,7 +631,7 @@ void QVideoShowWidget::paintGL()
         return;
     }
     const GLuint planes[3] = {m_texY, m_texU, m_texV};
-    drawPicture(this, m_texPacked, m_program, planes, m_s, m_t);
+    frameview::drawPicture(this, m_texPacked, m_program, planes, m_s, m_t);
     if (m_frameUndrawn) {
         ++m_framesDrawn;
         m_frameUndrawn = false;

@@ -65,31 +65,10 @@ public:
     // Back to the construction values without deleting GL objects.
     void initDatas();
 
-    // What the process's first surface would set up on the click that shows
-    // it, done once beforehand on a worker thread: the graphics driver's
-    // loading, a first context, and a first drawing of each kind the
-    // surface and its window's composition draw, which reads the driver's
-    // code for it in and leaves its shaders compiled in the driver's cache
-    // (after a cold start, the GUI thread's first show otherwise waited on
-    // the disk for both, and compiled, for half a second in one go); the
-    // newest of the shaders the driver keeps are read in for the variants
-    // a view comes to need that were not rehearsed. Asked
-    // from the GUI thread once a window that opens previews is shown; only
-    // on X (never on the offscreen platform of headless tests). Returns
-    // whether it was started now.
-    static bool prepareFirstSurface();
-    // Before a window with views opens: the fresh memory its first draws
-    // take is faulted in ahead by a worker (FreeMemory::faultInAhead), as
-    // much as a dozen buffers the size of the screen, the window's and the
-    // driver's at its first size and again at the video's. Only on X.
-    static void prepareMemory();
     // For a view in a window made but not shown yet: its context,
     // framebuffer and set-up are made now rather than in the show, which
     // then has that much less to do in one go. Only on X.
     void prepareSurface();
-    // After prepareSurface, and a turn of the event loop later: room for
-    // the window's own composition, made once per window. Only on X.
-    void prepareComposition();
 
     // Copies posted and not yet taken are not drawn: a seek made them out
     // of date. GUI thread.
@@ -174,3 +153,19 @@ private:
 
 // Smallest power of two not below n; 1 for 0.
 int powceil(int n);
+
+// The YUV program of the view's shaders in the current context, 0 when it
+// does not build.
+GLuint buildProgram(GLuint* vertexShader, GLuint* fragmentShader);
+
+// The view's own drawing, which the surface warm-up rehearses as the view
+// does it. `gl` is current.
+namespace frameview {
+// The picture over the whole viewport: the packed texture as a
+// fixed-pipeline quad, else the three planes through the YUV program, else
+// nothing. `s` and `t` are the picture's share of its textures.
+void drawPicture(QOpenGLFunctions_2_0* gl, GLuint packed, GLuint program, const GLuint planes[3], float s,
+                 float t);
+// A w x h texture of no content yet, drawn with linear filtering.
+void allocTexture(QOpenGLFunctions_2_0* gl, GLuint tex, int w, int h, GLenum internalFormat, GLenum format);
+} // namespace frameview

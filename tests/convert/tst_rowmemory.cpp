@@ -7,7 +7,6 @@
 
 #include "../Figures.h"
 #include "../MediaTools.h"
-#include "../ProgramStart.h"
 
 #include "AddFileThread.h"
 #include "ScrollAreaforBar.h"
@@ -156,5 +155,5 @@ private slots:
     }
 };
 
-LV_TEST_MAIN_AS_PROGRAM(TstRowMemory)
+QTEST_MAIN(TstRowMemory)
 #include "tst_rowmemory.moc"

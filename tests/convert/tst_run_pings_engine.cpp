@@ -7,7 +7,6 @@
 
 #include "../Figures.h"
 #include "../MediaTools.h"
-#include "../ProgramStart.h"
 #include "../Waits.h"
 #include "../WmPing.h"
 
@@ -105,5 +104,5 @@ void TestRunPings::webmAndMp3Run()
     figures::report("gui.longest_ping_run_webm_mp3", answer, "ms", 150);
 }
 
-LV_TEST_MAIN_AS_PROGRAM(TestRunPings)
+QTEST_MAIN(TestRunPings)
 #include "tst_run_pings_engine.moc"

@@ -8,7 +8,6 @@
 
 #include "../Figures.h"
 #include "../MediaTools.h"
-#include "../ProgramStart.h"
 
 #include "AddFileThread.h"
 #include "FinishConvertDialog.h"
@@ -165,5 +164,5 @@ private slots:
     }
 };
 
-LV_TEST_MAIN_AS_PROGRAM(TstRunMemory)
+QTEST_MAIN(TstRunMemory)
 #include "tst_runmemory.moc"

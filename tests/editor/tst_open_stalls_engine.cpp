@@ -11,8 +11,8 @@
 #include "../convert/QueueTestUtil.h"
 
 #include "../Figures.h"
+#include "../GlRenderer.h"
 #include "../MediaTools.h"
-#include "../ProgramStart.h"
 #include "../WmPing.h"
 
 #include "PlayerWidget.h"
@@ -125,7 +125,7 @@ void TestOpenStalls::playerOpensFourK()
     QVERIFY(window->isVisible());
     QVERIFY(!window->isLoading());
     qInfo("4K preview in the player window: longest ping answer %.1f ms (%d pings)", answer, ping.pings());
-    figures::report("gui.longest_ping_player_open_4k", answer, "ms", 150);
+    figures::report("gui.longest_ping_player_open_4k", answer, "ms", firstOpenBudgetMs());
 
     // Closed by its own button while it plays, and a second after.
     QCOMPARE(window->playState(), 1);
@@ -206,5 +206,5 @@ void TestOpenStalls::editorOpensFourK()
     figures::report("gui.longest_ping_editor_open_4k", answer, "ms", 150);
 }
 
-LV_TEST_MAIN_AS_PROGRAM(TestOpenStalls)
+QTEST_MAIN(TestOpenStalls)
 #include "tst_open_stalls_engine.moc"

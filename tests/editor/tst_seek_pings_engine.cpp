@@ -9,7 +9,7 @@
 #include "../convert/QueueTestUtil.h"
 
 #include "../Figures.h"
-#include "../ProgramStart.h"
+#include "../GlRenderer.h"
 #include "../Waits.h"
 #include "../WmPing.h"
 
@@ -247,7 +247,7 @@ void TestSeekPings::editorPausedSeeks()
     qInfo("long 1080p file in the editor, paused and clicked five times: longest ping answer %.1f ms (%d "
           "pings)",
           answer, ping.pings());
-    figures::report("gui.longest_ping_editor_paused_seeks", answer, "ms", 150);
+    figures::report("gui.longest_ping_editor_paused_seeks", answer, "ms", firstOpenBudgetMs());
 }
 
 void TestSeekPings::playerSliderSeeks()
@@ -299,5 +299,5 @@ void TestSeekPings::playerSliderSeeks()
     QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), testwait::kHangMs);
 }
 
-LV_TEST_MAIN_AS_PROGRAM(TestSeekPings)
+QTEST_MAIN(TestSeekPings)
 #include "tst_seek_pings_engine.moc"

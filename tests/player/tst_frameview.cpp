@@ -1,12 +1,16 @@
 // The OpenGL frame view under a real X server: texture geometry, both
 // upload paths, frames from another thread, and rows of odd byte length.
 #include "QVideoShowWidget.h"
+#include "SurfaceWarmUp.h"
 #include "VideoImageWindow.h"
 
 #include <orvalta.h>
 #include <orvalta_fake_control.h>
 
+#include <QOffscreenSurface>
+#include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QtTest>
 
 #include "../Waits.h"
@@ -68,6 +72,10 @@ private slots:
     void packedHandOverWithoutDataEmptiesView();
     void reducesToTheScreenOrToTheView();
     void surfaceMadeBeforeTheShow();
+    void warmUpPlanByDriver_data();
+    void warmUpPlanByDriver();
+    void warmUpKeepsItsSurfaceOnTheGuiThread_data();
+    void warmUpKeepsItsSurfaceOnTheGuiThread();
 
 private:
     VideoImageWindow* m_surface = nullptr;
@@ -318,8 +326,6 @@ void TestFrameView::surfaceMadeBeforeTheShow()
     hidden.winId();
     view->prepareSurface();
     QVERIFY(view->context());
-    view->prepareComposition();
-    view->prepareComposition(); // once a window: the second does nothing
     QVERIFY(!hidden.isVisible());
     hidden.show();
     QVERIFY(QTest::qWaitForWindowExposed(&hidden, testwait::kHangMs));
@@ -328,6 +334,88 @@ void TestFrameView::surfaceMadeBeforeTheShow()
     view->showImage(pixels.data(), 64, 36, 64 * 4);
     QTRY_VERIFY_WITH_TIMEOUT(view->framesDrawn() > 0, testwait::kHangMs);
     QVERIFY(near(centre(view), QColor(0xc0, 0xc0, 0xc0)));
+}
+
+void TestFrameView::warmUpPlanByDriver_data()
+{
+    QTest::addColumn<bool>("threadsTaken");
+    QTest::addColumn<QByteArray>("renderer");
+    QTest::addColumn<bool>("warmUp");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("no threads, software")
+        << false << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << false << false;
+    QTest::newRow("no threads, card")
+        << false << QByteArray("AMD Radeon RX 6600 (radeonsi, navi23)") << false << false;
+    QTest::newRow("renderer not known yet") << true << QByteArray() << true << false;
+    QTest::newRow("llvmpipe") << true << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true << true;
+    QTest::newRow("softpipe") << true << QByteArray("softpipe") << true << true;
+    QTest::newRow("swrast") << true << QByteArray("Mesa DRI SWRast") << true << true;
+    QTest::newRow("software rasterizer") << true << QByteArray("Software Rasterizer") << true << true;
+    QTest::newRow("intel") << true << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << true << false;
+    QTest::newRow("nvidia") << true << QByteArray("NVIDIA GeForce GTX 1650/PCIe/SSE2") << true << false;
+}
+
+void TestFrameView::warmUpPlanByDriver()
+{
+    QFETCH(bool, threadsTaken);
+    QFETCH(QByteArray, renderer);
+    QFETCH(bool, warmUp);
+    QFETCH(bool, software);
+    const SurfaceWarmUp::Plan plan = SurfaceWarmUp::planFor(threadsTaken, renderer);
+    QCOMPARE(plan.warmUp, warmUp);
+    QCOMPARE(plan.readAheadShaders, software);
+    QCOMPARE(plan.rehearse, software);
+}
+
+void TestFrameView::warmUpKeepsItsSurfaceOnTheGuiThread_data()
+{
+    QTest::addColumn<bool>("threadsTaken");
+    QTest::newRow("driver without threads: skipped") << false;
+    QTest::newRow("driver with threads: a worker's context") << true;
+}
+
+void TestFrameView::warmUpKeepsItsSurfaceOnTheGuiThread()
+{
+    QFETCH(bool, threadsTaken);
+    QThread* const gui = QThread::currentThread();
+    QThread* askedOn = nullptr;
+    QThread* madeOn = nullptr;
+    QThread* destroyedOn = nullptr;
+    bool destroyedBeforeFinished = false;
+    bool finished = false;
+    bool warmedUp = false;
+    QByteArray renderer;
+    QPointer<SurfaceWarmUp> warmUp = new SurfaceWarmUp([&] {
+        askedOn = QThread::currentThread();
+        return threadsTaken;
+    });
+    connect(warmUp, &SurfaceWarmUp::surfaceMade, this, [&](QOffscreenSurface* surface) {
+        madeOn = QThread::currentThread();
+        QVERIFY(surface->isValid());
+        connect(
+            surface, &QObject::destroyed, this, [&] { destroyedOn = QThread::currentThread(); },
+            Qt::DirectConnection);
+    });
+    connect(warmUp, &SurfaceWarmUp::finished, this, [&] {
+        destroyedBeforeFinished = destroyedOn != nullptr;
+        warmedUp = warmUp->plan().warmUp;
+        renderer = warmUp->renderer();
+        finished = true;
+    });
+    warmUp->start();
+    QVERIFY(!finished); // from the event loop, not from start()
+    QTRY_VERIFY_WITH_TIMEOUT(finished, testwait::kHangMs);
+    QCOMPARE(askedOn, gui);
+    QCOMPARE(madeOn, gui);
+    QCOMPARE(destroyedOn, gui);
+    QVERIFY(destroyedBeforeFinished);
+    // Only a driver that takes threads gets a context, on the worker: its
+    // renderer is what that context named.
+    QCOMPARE(warmedUp, threadsTaken);
+    QCOMPARE(!renderer.isEmpty(), threadsTaken);
+    if (threadsTaken)
+        qInfo("GL renderer: %s", renderer.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(warmUp.isNull(), testwait::kHangMs);
 }
 
 QTEST_MAIN(TestFrameView)
