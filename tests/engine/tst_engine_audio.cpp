@@ -14,6 +14,11 @@
 #include <mutex>
 #include <vector>
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+}
+
 using namespace etest;
 using orv::AudioOutput;
 using orv::SoundFate;
@@ -58,9 +63,38 @@ private:
 
 QString us(int64_t t) { return QString::number(double(t) / 1000.0, 'f', 1) + " ms"; }
 
-// The first fault in how the frames of a stream of lengthUs were heard,
-// or an empty string. Only the player's own clock readings and the device's
-// own queue count, never how fast the machine ran.
+// What is wrong with one frame's fate against the clock it was taken at, or
+// an empty string. Only the player's own clock reading and the device's own
+// queue count, never how fast the machine ran.
+QString stepFault(const SoundFate& f)
+{
+    const int64_t end = f.ptsUs + f.lengthUs;
+    if (f.what == What::Late)
+        return end < f.clockUs - kTolUs ? QString() : "dropped, though not late";
+    if (f.what != What::Queued)
+        return {};
+    // Queued: it sounds once the queue ahead of it and its silence have
+    // played, and that is when the clock reaches it, within the tolerance.
+    // Silence and skips only mend what was out of step.
+    const orv::SinkWrite& s = f.sink;
+    const int64_t early = f.ptsUs - f.clockUs - s.waitingUs;
+    if (s.silence > 0 && early <= kTolUs)
+        return "silence put ahead of it, " + us(early) + " early";
+    if (s.skipped > 0 && early >= -kTolUs)
+        return "its front left out, " + us(early) + " early";
+    if (f.count == 0)
+        return early + f.lengthUs <= kSampleUs
+            ? QString()
+            : "left out whole, its end " + us(early + f.lengthUs) + " early";
+    const int64_t sounds = f.clockUs + s.waitingUs + int64_t(s.silence) * 1000000 / AudioOutput::kRate;
+    const int64_t first = f.ptsUs + int64_t(s.skipped) * 1000000 / AudioOutput::kRate;
+    if (std::abs(sounds - first) > kTolUs + kSampleUs)
+        return "sounds at " + us(sounds) + " on the clock, its stream time " + us(first);
+    return {};
+}
+
+// The first fault in how the frames of a stream of lengthUs were heard, or
+// an empty string.
 QString faultIn(const Heard& h, int64_t lengthUs)
 {
     if (h.fates.empty())
@@ -75,32 +109,11 @@ QString faultIn(const Heard& h, int64_t lengthUs)
         if (std::abs(f.ptsUs - end) > 1000)
             return at + "the stream was heard up to " + us(end);
         end = f.ptsUs + f.lengthUs;
-        if (f.what == What::NoDevice) {
-            if (deviceSeen)
-                return at + "discarded with the device open";
-            continue;
-        }
-        deviceSeen = true;
-        if (f.what == What::Late) {
-            if (end >= f.clockUs - kTolUs)
-                return at + "dropped, though not late";
-            continue;
-        }
-        // Queued: it sounds once the queue ahead of it and its silence have
-        // played, and that is when the clock reaches it, within the
-        // tolerance. Silence and skips only mend what was out of step.
-        const orv::SinkWrite& s = f.sink;
-        const int64_t early = f.ptsUs - f.clockUs - s.waitingUs;
-        if (s.silence > 0 && early <= kTolUs)
-            return at + "silence put ahead of it, " + us(early) + " early";
-        if (s.skipped > 0 && early >= -kTolUs)
-            return at + "its front left out, " + us(early) + " early";
-        if (f.count == 0)
-            continue; // all of it too late
-        const int64_t sounds = f.clockUs + s.waitingUs + int64_t(s.silence) * 1000000 / AudioOutput::kRate;
-        const int64_t first = f.ptsUs + int64_t(s.skipped) * 1000000 / AudioOutput::kRate;
-        if (std::abs(sounds - first) > kTolUs + kSampleUs)
-            return at + "sounds at " + us(sounds) + " on the clock, its stream time " + us(first);
+        if (f.what == What::NoDevice && deviceSeen)
+            return at + "discarded with the device open";
+        deviceSeen = deviceSeen || f.what != What::NoDevice;
+        if (const QString fault = stepFault(f); !fault.isEmpty())
+            return at + fault;
     }
     // The whole stream, up to the resampler's own delay.
     if (std::abs(end - lengthUs) > 30000)
@@ -153,6 +166,26 @@ std::vector<float> withoutSilence(const float* s, size_t n)
     return out;
 }
 
+// 25 ms of a 440 Hz tone as the device takes it, stereo float at 48 kHz.
+struct ToneFrame
+{
+    AVFrame* f = av_frame_alloc();
+    explicit ToneFrame(int64_t ptsUs)
+    {
+        f->format = AV_SAMPLE_FMT_FLT;
+        f->sample_rate = AudioOutput::kRate;
+        av_channel_layout_default(&f->ch_layout, 2);
+        f->nb_samples = AudioOutput::kRate / 40;
+        f->pts = ptsUs;
+        if (av_frame_get_buffer(f, 0) < 0)
+            return;
+        auto* s = reinterpret_cast<float*>(f->data[0]);
+        for (int i = 0; i < f->nb_samples; ++i)
+            s[2 * i] = s[2 * i + 1] = 0.1f * float(std::sin(2 * M_PI * 440 * i / AudioOutput::kRate));
+    }
+    ~ToneFrame() { av_frame_free(&f); }
+};
+
 } // namespace
 
 class TestEngineAudio : public QObject
@@ -163,6 +196,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void deviceGetsTheSoundInStepAtVolume();
+    void outOfStepSoundIsMended();
 
 private:
     QTemporaryDir m_dir;
@@ -238,6 +272,45 @@ void TestEngineAudio::deviceGetsTheSoundInStepAtVolume()
     }
     QVERIFY(full.rms > 0.05);
     QVERIFY2(std::fabs(half.rms / full.rms - 0.5) < 0.02, qPrintable(QString::number(half.rms / full.rms)));
+}
+
+// One frame at a time against a clock the test sets, so that every mend is
+// made on every run, whatever the device has played by then.
+void TestEngineAudio::outOfStepSoundIsMended()
+{
+    struct Case
+    {
+        const char* name;
+        int64_t ptsUs, clockUs;
+        What what;
+        bool silence, skipped;
+    };
+    // In this order: the queue is empty until the third, which fills it
+    // with two seconds of silence and its sound.
+    const Case cases[] = {
+        {"ended before the clock, beyond the tolerance", 0, 100000, What::Late, false, false},
+        {"ended before the clock, within the tolerance", 0, 80000, What::Queued, false, true},
+        {"two seconds ahead of the clock", 2000000, 0, What::Queued, true, false},
+        {"behind the two seconds queued", 100000, 100000, What::Queued, false, true},
+    };
+    qputenv("SDL_DISKAUDIOFILE", m_dir.filePath("mended.raw").toUtf8());
+    const std::atomic<int> volume{100};
+    AudioOutput out(volume);
+    out.openDevice();
+    m_recorder.take();
+    for (const Case& c : cases) {
+        ToneFrame frame(c.ptsUs);
+        QVERIFY(frame.f->data[0]);
+        out.play(frame.f, c.clockUs);
+        const Heard h = m_recorder.take();
+        QVERIFY2(h.fates.size() == 1, c.name);
+        const SoundFate& f = h.fates.front();
+        QVERIFY2(f.what == c.what, c.name);
+        QVERIFY2((f.sink.silence > 0) == c.silence, c.name);
+        QVERIFY2((f.sink.skipped > 0) == c.skipped, c.name);
+        const QString fault = stepFault(f);
+        QVERIFY2(fault.isEmpty(), qPrintable(QString(c.name) + ": " + fault));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngineAudio)
