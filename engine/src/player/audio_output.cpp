@@ -134,7 +134,8 @@ void AudioOutput::play(const AVFrame* f, int64_t clockUs)
     if (f->nb_samples <= 0)
         return;
     SoundFate fate;
-    fate.ptsUs = PlaybackSource::timeOf(f) == AV_NOPTS_VALUE ? clockUs : PlaybackSource::timeOf(f);
+    const int64_t t = PlaybackSource::timeOf(f);
+    fate.ptsUs = t == AV_NOPTS_VALUE ? clockUs : t;
     fate.lengthUs = PlaybackSource::audioLengthUs(f);
     fate.clockUs = clockUs;
     if (!m_sink) {

@@ -14,10 +14,11 @@ struct SwrContext;
 
 namespace orv {
 
-// What a sink made of one write, in frames (one sample per channel).
+// What a sink made of one write.
 struct SinkWrite
 {
     int64_t waitingUs = 0; // sound in the device's queue before it
+    // in frames (one sample per channel)
     int silence = 0; // put ahead of it, as it came early
     int skipped = 0; // left out from its front, as it came late
 };
