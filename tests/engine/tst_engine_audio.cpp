@@ -53,7 +53,9 @@ public:
     Heard take()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return std::move(m_heard);
+        Heard h;
+        std::swap(h, m_heard);
+        return h;
     }
 
 private:
@@ -166,25 +168,36 @@ std::vector<float> withoutSilence(const float* s, size_t n)
     return out;
 }
 
-// 25 ms of a 440 Hz tone as the device takes it, stereo float at 48 kHz.
+// A 440 Hz tone from sample `first` on, as a decoder gives it (planar
+// float), stamped with its stream time.
 struct ToneFrame
 {
     AVFrame* f = av_frame_alloc();
-    explicit ToneFrame(int64_t ptsUs)
+    ToneFrame(int64_t first, int rate, int channels, int count)
     {
-        f->format = AV_SAMPLE_FMT_FLT;
-        f->sample_rate = AudioOutput::kRate;
-        av_channel_layout_default(&f->ch_layout, 2);
-        f->nb_samples = AudioOutput::kRate / 40;
-        f->pts = ptsUs;
+        f->format = AV_SAMPLE_FMT_FLTP;
+        f->sample_rate = rate;
+        av_channel_layout_default(&f->ch_layout, channels);
+        f->nb_samples = count;
+        f->pts = first * 1000000 / rate;
         if (av_frame_get_buffer(f, 0) < 0)
             return;
-        auto* s = reinterpret_cast<float*>(f->data[0]);
-        for (int i = 0; i < f->nb_samples; ++i)
-            s[2 * i] = s[2 * i + 1] = 0.1f * float(std::sin(2 * M_PI * 440 * i / AudioOutput::kRate));
+        for (int c = 0; c < channels; ++c) {
+            auto* s = reinterpret_cast<float*>(f->extended_data[c]);
+            for (int i = 0; i < count; ++i)
+                s[i] = 0.3f * float(std::sin(2 * M_PI * 440 * double(first + i) / rate));
+        }
     }
     ~ToneFrame() { av_frame_free(&f); }
 };
+
+// What the disk driver wrote to path, SDL's silence left out.
+std::vector<float> playedTo(const QString& path)
+{
+    const QByteArray raw = readAll(path);
+    return withoutSilence(reinterpret_cast<const float*>(raw.constData()),
+                          size_t(raw.size()) / sizeof(float));
+}
 
 } // namespace
 
@@ -195,7 +208,8 @@ class TestEngineAudio : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void deviceGetsTheSoundInStepAtVolume();
+    void playbackKeepsTheSoundInStep();
+    void deviceGetsTheSoundAtPitchAndVolume();
     void outOfStepSoundIsMended();
 
 private:
@@ -213,65 +227,87 @@ void TestEngineAudio::initTestCase()
 
 void TestEngineAudio::cleanupTestCase() { orv::watchSound(nullptr); }
 
-void TestEngineAudio::deviceGetsTheSoundInStepAtVolume()
+void TestEngineAudio::playbackKeepsTheSoundInStep()
 {
     // what the stream's frames hold, which its container's length exceeds
     const int64_t lengthUs = int64_t(std::llround(toolDecodes(fixture("a.mp3"), "a") * 1e6));
+    const QString out = m_dir.filePath("played.raw");
+    qputenv("SDL_DISKAUDIOFILE", out.toUtf8());
+    qint64 took = 0;
+    {
+        orv::Player p;
+        QVERIFY(p.open(fixture("a.mp3").toStdString(), 0, 0));
+        m_recorder.take();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(p.play());
+        QVERIFY(waitFor([&] { return p.isCompleted(); }));
+        took = timer.elapsed();
+        // The device is let go (and the file closed) when the player is.
+        p.release();
+    }
+    const Heard heard = m_recorder.take();
+    const Sound sound = measure(heard);
+    int noDevice = 0, late = 0, skipped = 0, silenced = 0;
+    for (const SoundFate& f : heard.fates) {
+        noDevice += f.what == What::NoDevice;
+        late += f.what == What::Late;
+        skipped += f.sink.skipped;
+        silenced += f.sink.silence;
+    }
+    const std::vector<float> played = playedTo(out);
+    const std::vector<float> queued = withoutSilence(sound.samples.data(), sound.samples.size());
+    qInfo("%zu frames (%d before the device, %d late), %.2f s queued (%d samples skipped, %d of "
+          "silence), %.2f s played, in %lld ms",
+          heard.fates.size(), noDevice, late, sound.seconds, skipped, silenced,
+          double(played.size()) / 2 / AudioOutput::kRate, took);
+    QVERIFY2(took >= 1800, "the clock runs in real time");
+    // How much is queued is the machine's doing: the device opens a moment
+    // into playback, and what a busy machine's presenter reaches late is
+    // dropped. What is queued is in step, and nothing else goes missing.
+    const QString fault = faultIn(heard, lengthUs);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // The device played what was queued, in order, but for the tail a
+    // slow device had not reached when the player let it go.
+    QVERIFY2(played.size() <= queued.size(), "the device played more than was queued");
+    QVERIFY2(std::equal(played.begin(), played.end(), queued.begin()),
+             "the device played other sound than was queued");
+}
+
+// Half a second of a decoder's mono 44.1 kHz sound, in frames of an MP3's
+// length, handed in step through the resampler: the device plays all of
+// it, at its pitch and at the volume.
+void TestEngineAudio::deviceGetsTheSoundAtPitchAndVolume()
+{
     Sound full, half;
-    for (int volume : {100, 50}) {
-        const QString out = m_dir.filePath(QString("heard%1.raw").arg(volume));
+    for (int percent : {100, 50}) {
+        const QString out = m_dir.filePath(QString("tone%1.raw").arg(percent));
         qputenv("SDL_DISKAUDIOFILE", out.toUtf8());
-        qint64 took = 0;
         {
-            orv::Player p;
-            QVERIFY(p.open(fixture("a.mp3").toStdString(), 0, 0));
-            p.setVolume(volume);
+            const std::atomic<int> volume{percent};
+            AudioOutput output(volume);
+            output.openDevice();
             m_recorder.take();
-            QElapsedTimer timer;
-            timer.start();
-            QVERIFY(p.play());
-            QVERIFY(waitFor([&] { return p.isCompleted(); }));
-            took = timer.elapsed();
-            // The device is let go (and the file closed) when the player is.
-            p.release();
+            for (int64_t first = 0; first < 44100 / 2; first += 1152) {
+                ToneFrame frame(first, 44100, 1, 1152);
+                QVERIFY(frame.f->data[0]);
+                // the clock at the start: the queue keeps the frames apart
+                output.play(frame.f, 0);
+            }
+            QVERIFY(waitFor([&] { return output.queuedUs() == 0; }));
         }
         const Heard heard = m_recorder.take();
+        for (const SoundFate& f : heard.fates)
+            QVERIFY2(f.what == What::Queued && stepFault(f).isEmpty(), qPrintable(stepFault(f)));
         const Sound sound = measure(heard);
-        int noDevice = 0, late = 0, skipped = 0, silenced = 0;
-        for (const SoundFate& f : heard.fates) {
-            noDevice += f.what == What::NoDevice;
-            late += f.what == What::Late;
-            skipped += f.sink.skipped;
-            silenced += f.sink.silence;
-        }
-        const QByteArray raw = readAll(out);
-        const std::vector<float> played = withoutSilence(reinterpret_cast<const float*>(raw.constData()),
-                                                         size_t(raw.size()) / sizeof(float));
-        const std::vector<float> queued = withoutSilence(sound.samples.data(), sound.samples.size());
-        qInfo("volume %d: %zu frames (%d before the device, %d late), %.2f s queued (%d samples "
-              "skipped, %d of silence), %.2f s played, rms %.4f, %.1f Hz, in %lld ms",
-              volume, heard.fates.size(), noDevice, late, sound.seconds, skipped, silenced,
-              double(played.size()) / 2 / AudioOutput::kRate, sound.rms, sound.hz, took);
-        QVERIFY2(took >= 1800, "the clock runs in real time");
-        const QString fault = faultIn(heard, lengthUs);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        // The device opens a moment into playback, and sound a loaded
-        // machine's presenter reaches late is dropped; the device still gets
-        // what the clock's lead hands over as it opens.
-        QVERIFY2(sound.seconds > 0.1, qPrintable(QString::number(sound.seconds)));
+        qInfo("volume %d: %.3f s, rms %.4f, %.1f Hz", percent, sound.seconds, sound.rms, sound.hz);
+        QVERIFY2(std::fabs(sound.seconds - 0.5) < 0.03, qPrintable(QString::number(sound.seconds)));
         QVERIFY2(std::fabs(sound.hz - 440.0) < 5.0, qPrintable(QString::number(sound.hz)));
-
-        // The device played what was queued, in order: only its own
-        // silence differs, and the tail a slow device had not reached when
-        // the player let it go.
-        QVERIFY2(!played.empty(), "the device played nothing");
-        QVERIFY2(played.size() <= queued.size(), "the device played more than was queued");
-        QVERIFY2(std::equal(played.begin(), played.end(), queued.begin()),
-                 "the device played other sound than was queued");
-        (volume == 100 ? full : half) = sound;
+        QVERIFY(playedTo(out) == withoutSilence(sound.samples.data(), sound.samples.size()));
+        (percent == 100 ? full : half) = sound;
     }
-    QVERIFY(full.rms > 0.05);
-    QVERIFY2(std::fabs(half.rms / full.rms - 0.5) < 0.02, qPrintable(QString::number(half.rms / full.rms)));
+    QVERIFY(full.rms > 0.1);
+    QVERIFY2(std::fabs(half.rms / full.rms - 0.5) < 0.01, qPrintable(QString::number(half.rms / full.rms)));
 }
 
 // One frame at a time against a clock the test sets, so that every mend is
@@ -299,7 +335,8 @@ void TestEngineAudio::outOfStepSoundIsMended()
     out.openDevice();
     m_recorder.take();
     for (const Case& c : cases) {
-        ToneFrame frame(c.ptsUs);
+        ToneFrame frame(c.ptsUs * AudioOutput::kRate / 1000000, AudioOutput::kRate, 2,
+                        AudioOutput::kRate / 40);
         QVERIFY(frame.f->data[0]);
         out.play(frame.f, c.clockUs);
         const Heard h = m_recorder.take();
