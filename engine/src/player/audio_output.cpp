@@ -1,8 +1,10 @@
 #include "player/audio_output.h"
 
 #include "core/log.h"
+#include "player/playback_source.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -19,7 +21,13 @@ namespace orv {
 
 namespace {
 
-constexpr int64_t kToleranceUs = 60000;
+std::atomic<SoundWatcher*> g_watcher{nullptr};
+
+void tell(const SoundFate& f)
+{
+    if (SoundWatcher* w = g_watcher.load(std::memory_order_acquire))
+        w->fate(f);
+}
 
 // SDL's audio subsystem, started once for the whole process.
 bool sdlAudioReady()
@@ -49,21 +57,25 @@ public:
     }
     ~SdlSink() override { SDL_CloseAudioDevice(m_device); }
 
-    void write(const float* samples, int count, int64_t ptsUs, int64_t clockUs) override
+    SinkWrite write(const float* samples, int count, int64_t ptsUs, int64_t clockUs) override
     {
         // Keep the device's queue within the tolerance of the clock: the
         // chunk should start sounding (ptsUs - clockUs) from now.
-        const int64_t drift = (ptsUs - clockUs) - queuedUs();
-        if (drift > kToleranceUs) {
-            std::vector<float> silence(size_t(drift * AudioOutput::kRate / 1000000) * 2, 0.0f);
+        SinkWrite w;
+        w.waitingUs = queuedUs();
+        const int64_t drift = (ptsUs - clockUs) - w.waitingUs;
+        if (drift > AudioOutput::kToleranceUs) {
+            w.silence = int(drift * AudioOutput::kRate / 1000000);
+            std::vector<float> silence(size_t(w.silence) * 2, 0.0f);
             SDL_QueueAudio(m_device, silence.data(), Uint32(silence.size() * sizeof(float)));
-        } else if (drift < -kToleranceUs) {
-            const int skip = int(std::min<int64_t>(count, -drift * AudioOutput::kRate / 1000000));
-            samples += size_t(skip) * 2;
-            count -= skip;
+        } else if (drift < -AudioOutput::kToleranceUs) {
+            w.skipped = int(std::min<int64_t>(count, -drift * AudioOutput::kRate / 1000000));
+            samples += size_t(w.skipped) * 2;
+            count -= w.skipped;
         }
         if (count > 0)
             SDL_QueueAudio(m_device, samples, Uint32(size_t(count) * 2 * sizeof(float)));
+        return w;
     }
 
     void clear() override { SDL_ClearQueuedAudio(m_device); }
@@ -78,6 +90,8 @@ private:
 };
 
 } // namespace
+
+void watchSound(SoundWatcher* watcher) { g_watcher.store(watcher, std::memory_order_release); }
 
 std::unique_ptr<AudioSink> openDeviceSink()
 {
@@ -117,8 +131,22 @@ void AudioOutput::clear()
 
 void AudioOutput::play(const AVFrame* f, int64_t clockUs)
 {
-    if (!m_sink || f->nb_samples <= 0)
-        return; // the null sink: nothing to convert
+    if (f->nb_samples <= 0)
+        return;
+    SoundFate fate;
+    const int64_t t = PlaybackSource::timeOf(f);
+    fate.ptsUs = t == AV_NOPTS_VALUE ? clockUs : t;
+    fate.lengthUs = PlaybackSource::audioLengthUs(f);
+    fate.clockUs = clockUs;
+    if (!m_sink) {
+        tell(fate); // the null sink: nothing to convert
+        return;
+    }
+    if (fate.ptsUs + fate.lengthUs < clockUs - kToleranceUs) {
+        fate.what = SoundFate::What::Late;
+        tell(fate);
+        return;
+    }
     const int channels = f->ch_layout.nb_channels;
     if (!m_swr || f->format != m_inFormat || f->sample_rate != m_inRate || channels != m_inChannels) {
         swr_free(&m_swr);
@@ -153,7 +181,12 @@ void AudioOutput::play(const AVFrame* f, int64_t clockUs)
     if (gain != 1.0f)
         for (size_t i = 0; i < size_t(got) * 2; ++i)
             m_buffer[i] *= gain;
-    m_sink->write(m_buffer.data(), got, f->pts == AV_NOPTS_VALUE ? clockUs : f->pts, clockUs);
+    fate.what = SoundFate::What::Queued;
+    fate.lengthUs = int64_t(got) * 1000000 / kRate;
+    fate.sink = m_sink->write(m_buffer.data(), got, fate.ptsUs, clockUs);
+    fate.samples = m_buffer.data() + size_t(fate.sink.skipped) * 2;
+    fate.count = got - fate.sink.skipped;
+    tell(fate);
 }
 
 } // namespace orv

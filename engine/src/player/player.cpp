@@ -13,7 +13,6 @@ namespace orv {
 namespace {
 
 constexpr int64_t kAudioLeadUs = 100000; // sound is handed over this early
-constexpr int64_t kAudioLateUs = 60000; // and dropped when this late
 constexpr int64_t kDeviceAfterUs = 100000; // a device opens after this much playback
 constexpr int64_t kMaxSleepUs = 20000;
 constexpr int64_t kMaxDrainUs = 500000; // the device's queue plays out before completion, this long at most
@@ -482,8 +481,9 @@ void Player::idleWhilePaused(PresenterRun& run)
     m_source->waitChange(kMaxSleepUs);
 }
 
-// Sound due within kAudioLeadUs goes to the sink; the device opens once
-// kDeviceAfterUs of playback have passed.
+// Sound due within kAudioLeadUs goes to the audio output, which drops what
+// is already late; the device opens once kDeviceAfterUs of playback have
+// passed.
 void Player::handDueSound(PresenterRun& run, int64_t pos)
 {
     if (!m_audio->deviceTried()
@@ -494,8 +494,7 @@ void Player::handDueSound(PresenterRun& run, int64_t pos)
         const int64_t t = PlaybackSource::timeOf(a.get());
         const int64_t end = (t == AV_NOPTS_VALUE ? pos : t) + PlaybackSource::audioLengthUs(a.get());
         run.audioEndUs = std::max(run.audioEndUs, end);
-        if (end >= pos - kAudioLateUs)
-            m_audio->play(a.get(), pos);
+        m_audio->play(a.get(), pos);
     }
 }
 
