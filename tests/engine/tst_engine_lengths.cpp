@@ -565,6 +565,18 @@ void TestEngineLengths::initTestCase()
     QVERIFY(shell(av.arg(4).arg("-c:v libx264 -bf 0 -preset veryfast -c:a aac " + path("nosound.mp4"))));
     QVERIFY(soundPastItsMedia(path("nosound.mp4")));
 
+    // two 6.5 s transport stream captures joined byte for byte, the
+    // second's clock 22 s on from the first's end; and one capture whose
+    // sound alone leaps 12 s while its pictures go on
+    const QString ts =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=%1 "
+        "-f lavfi -i \"sine=f=440:r=48000:d=%2\" -c:v libx264 -preset veryfast -g 25 -c:a aac %3";
+    QVERIFY(shell(ts.arg(6.5).arg(6.5).arg(path("capture1.ts"))));
+    QVERIFY(shell(ts.arg(6.5).arg(6.5).arg("-output_ts_offset 28.5 " + path("capture2.ts"))));
+    QVERIFY(
+        shell(QString("cat %1 %2 > %3").arg(path("capture1.ts"), path("capture2.ts"), path("joined.ts"))));
+    QVERIFY(shell(ts.arg(20).arg("8,asetpts='if(lt(T,4),PTS,PTS+12/TB)'").arg(path("soundgap.ts"))));
+
     // sound whose container states more than the decoder yields of its
     // last packet (ALAC in CAF), and sound containers cut to 60 % of their
     // bytes, whose headers still declare the whole
@@ -621,6 +633,11 @@ void TestEngineLengths::realLength_data()
     QTest::newRow("chained ogg, picture") << "chain.ogv" << QByteArray("mp4") << 12.0 << 12.0 << 0.05;
     QTest::newRow("chained ogg, picture and sound")
         << "chainsound.ogv" << QByteArray("mp4") << 12.0 << 12.0 << 0.05;
+    // captures joined with a leap of every stream's clock are closed up; a
+    // leap of one stream alone is a gap, kept
+    QTest::newRow("ts, captures joined 22 s apart")
+        << "joined.ts" << QByteArray("mp4") << 13.04 << 13.04 << 0.06;
+    QTest::newRow("ts, sound alone leaps 12 s") << "soundgap.ts" << QByteArray("mp4") << 20.0 << 20.0 << 0.06;
 }
 
 void TestEngineLengths::realLength()
@@ -712,6 +729,8 @@ void TestEngineLengths::reportedIsWritten_data()
     // one that no decoder takes leaves the job short
     QTest::newRow("chained ogg, picture and sound") << "chainsound.ogv" << 12.0 << true << true;
     QTest::newRow("chained ogg, second chain undecodable") << "chainbad.ogv" << 6.0 << false << true;
+    // the second capture follows the first, no gap between them
+    QTest::newRow("ts, captures joined 22 s apart") << "joined.ts" << 13.04 << true << true;
 }
 
 // Broken time stamps and chained captures: the length reported converted is

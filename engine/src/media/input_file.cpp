@@ -127,9 +127,11 @@ int InputFile::openChecked(const std::string& path)
     buildPrograms();
     m_durationUs = declaredUs();
     // A length guessed from the bit rate is seconds off for VBR sound, a
-    // stream written as it arrived states none, and a chained Ogg's last
-    // pages tell its last chain's: each is read for it.
+    // stream written as it arrived states none, a chained Ogg's last pages
+    // tell its last chain's, and a clock that may break (captures joined
+    // end to end) spans the gaps between its captures: each is read for it.
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
+        || (fmt->iformat->flags & AVFMT_TS_DISCONT)
         || (std::strcmp(fmt->iformat->name, "ogg") == 0
             && oggIsChained(file.url(), fmt->interrupt_callback))) {
         const uint64_t scanned =

@@ -114,6 +114,18 @@ bool carriesHeaders(const AVStream* st, const AVPacket* pkt)
     }
 }
 
+// The furthest any stream but `s` reached on its time line, kUnknownUs
+// when none has a packet.
+int64_t furthestOther(const std::vector<Extent>& extents, unsigned s)
+{
+    int64_t furthest = kUnknownUs;
+    for (unsigned i = 0; i < extents.size(); ++i)
+        if (i != s && extents[i].any)
+            furthest =
+                knownTime(furthest) ? std::max(furthest, extents[i].line.next()) : extents[i].line.next();
+    return furthest;
+}
+
 uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt)
 {
     AVFormatContext* fmt = avformat_alloc_context();
@@ -143,6 +155,8 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     int64_t startUs = fmt->start_time;
     if (startUs == AV_NOPTS_VALUE || !knownTime(timeDiffUs(startUs, 0)))
         startUs = kUnknownUs;
+    // captures joined end to end are closed up as the job closes them
+    CaptureJoints joints((fmt->iformat->flags & AVFMT_TS_DISCONT) != 0);
     AVPacket* pkt = av_packet_alloc();
     int err = 0;
     while (pkt && (err = av_read_frame(fmt, pkt)) >= 0) {
@@ -153,7 +167,9 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
             int64_t t = streamTimeUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
             if (!knownTime(startUs) && knownTime(t))
                 startUs = t;
-            t = timeDiffUs(t, startUs);
+            t = joints.map(timeDiffUs(t, startUs));
+            if (knownTime(t) && e.any && joints.mayJoin(e.line.next(), t))
+                t = timeDiffUs(t, joints.join(e.line.next(), t, furthestOther(extents, s)));
             if (knownTime(t) && knownTime(e.lastUs) && t > e.lastUs)
                 e.stepUs = std::min(t - e.lastUs, kMaxGapUs);
             e.lastUs = t;
