@@ -11,12 +11,6 @@
 namespace orv {
 namespace {
 
-// One damaged packet header times every frame in the packet: a picture, or
-// a third of a second of sound in a transport stream. As many frames as
-// that wait.
-constexpr size_t kLeapPictures = 4;
-constexpr size_t kLeapSoundFrames = 64;
-
 // However silent, a tail that reaches this far past a stated length is more
 // than padding (two AAC frames at 8 kHz, an encoder's last, are 256 ms).
 constexpr int64_t kOverrunUs = 300000;

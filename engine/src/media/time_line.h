@@ -29,6 +29,11 @@ constexpr int64_t kMaxGapUs = 30000000;
 // A frame further than this ahead of its stream may carry a damaged time
 // stamp (see DecodeTimeline).
 constexpr int64_t kLeapUs = 1000000;
+// One damaged packet header times every frame in the packet: a picture, or
+// a third of a second of sound in a transport stream. As many frames after
+// a leap wait to tell a damaged stamp from a real leap.
+constexpr size_t kLeapPictures = 4;
+constexpr size_t kLeapSoundFrames = 64;
 // Decoded frames step back by a few milliseconds (sound frames that
 // overlap); a step back beyond this is a clock that restarted.
 constexpr int64_t kStepBackUs = 250000;
@@ -52,6 +57,7 @@ public:
         : m_clockMayBreak(clockMayBreak)
     {}
 
+    bool clockMayBreak() const { return m_clockMayBreak; }
     // A known time t of the source's clock, with every joint so far closed up.
     int64_t map(int64_t t) const;
     // Whether a stream whose line reached `fromUs` leaps to `toUs` (both
