@@ -51,6 +51,8 @@ private slots:
     void mends();
     void pastTheStatedLength_data();
     void pastTheStatedLength();
+    void capturesJoined_data();
+    void capturesJoined();
 };
 
 void TestDecodeTimeline::mends_data()
@@ -203,6 +205,83 @@ void TestDecodeTimeline::pastTheStatedLength()
     QCOMPARE(placed.join(' '), out);
     QCOMPARE(timeline.overran(), overran);
     QCOMPARE(calls, overran ? 1 : 0);
+}
+
+void TestDecodeTimeline::capturesJoined_data()
+{
+    // As in mends, in a container whose clock may break (a transport
+    // stream) or not; the item's length is 60 s.
+    QTest::addColumn<bool>("mayBreak");
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    const auto run = [](char kind, int fromMs, int toMs, int stepMs) {
+        QStringList tokens;
+        for (int ms = fromMs; ms <= toMs; ms += stepMs)
+            tokens << QString("%1%2").arg(kind).arg(ms);
+        return tokens.join(' ');
+    };
+    // every stream leaps 22 s at once: the second capture follows on from
+    // the furthest stream, pictures and sound together
+    const QString joined = QStringList{run('v', 0, 400, 40), run('a', 0, 430, 10), run('a', 22440, 22700, 10),
+                                       run('v', 22440, 22680, 40), run('a', 22710, 23000, 10)}
+                               .join(' ');
+    const QString closed = QStringList{run('v', 0, 400, 40), run('a', 0, 430, 10), run('a', 440, 700, 10),
+                                       run('v', 440, 680, 40), run('a', 710, 1000, 10)}
+                               .join(' ');
+    QTest::newRow("every stream leaps 22 s") << true << joined << closed;
+    QTest::newRow("pictures leap first")
+        << true
+        << QStringList{run('v', 0, 400, 40), run('a', 0, 430, 10), run('v', 22440, 22680, 40),
+                       run('a', 22440, 23000, 10)}
+               .join(' ')
+        << closed;
+    // the pictures, still decoding, have not reached the joint yet when the
+    // sound's leap is told
+    QTest::newRow("pictures come late")
+        << true
+        << QStringList{run('v', 0, 200, 40), run('a', 0, 430, 10), run('a', 22440, 23100, 10),
+                       run('v', 240, 400, 40), run('v', 22440, 22680, 40)}
+               .join(' ')
+        << QStringList{run('v', 0, 200, 40), run('a', 0, 430, 10), run('a', 440, 1100, 10),
+                       run('v', 240, 400, 40), run('v', 440, 680, 40)}
+               .join(' ');
+    // a leap of one stream while the other goes on is a gap, kept
+    const QString soundGap = QStringList{run('v', 0, 12000, 40), run('a', 0, 430, 10),
+                                         run('a', 12440, 12700, 10), run('v', 12040, 12680, 40)}
+                                 .join(' ');
+    QTest::newRow("sound alone leaps 12 s") << true << soundGap << soundGap;
+    // 10 s or less is no joint, and a clock that does not break keeps it
+    const QString short10 = QStringList{run('v', 0, 400, 40), run('a', 0, 430, 10),
+                                        run('a', 10440, 10700, 10), run('v', 10440, 10680, 40)}
+                                .join(' ');
+    QTest::newRow("every stream leaps 10 s") << true << short10 << short10;
+    QTest::newRow("clock that does not break") << false << joined << joined;
+    // a damaged stamp 22 s ahead is still one frame that follows on
+    QTest::newRow("damaged stamp 22 s ahead") << true << "v0 v40 v80 a0 a10 v22120 v160 v200 a20"
+                                              << "v0 v40 v80 v120 v160 v200 a0 a10 a20";
+}
+
+void TestDecodeTimeline::capturesJoined()
+{
+    QFETCH(bool, mayBreak);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    DecodeTimeline::Bounds bounds;
+    bounds.lengthUs = 60000000;
+    bounds.videoEndUs = 60080000;
+    bounds.clockMayBreak = mayBreak;
+    QStringList video, sound;
+    DecodeTimeline timeline(bounds, [&](bool isVideo, FramePtr f) {
+        (isVideo ? video : sound) << QString("%1%2").arg(isVideo ? 'v' : 'a').arg(f->pts / 1000);
+        return true;
+    });
+    QVERIFY(feed(timeline, in));
+    QStringList wantVideo, wantSound;
+    for (const QString& token : out.split(' '))
+        (token.startsWith('v') ? wantVideo : wantSound) << token;
+    QCOMPARE(video.join(' '), wantVideo.join(' '));
+    QCOMPARE(sound.join(' '), wantSound.join(' '));
+    QCOMPARE(timeline.droppedUs(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestDecodeTimeline)

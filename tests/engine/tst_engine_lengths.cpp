@@ -354,6 +354,17 @@ bool setWavDataSize(const QString& from, const QString& to, quint32 size)
     return writeAll(to, bytes);
 }
 
+// Rewrites a CAF's data size (-1: "to the end of the file").
+bool setCafDataSize(const QString& from, const QString& to, qint64 size)
+{
+    QByteArray bytes = readAll(from);
+    const int at = bytes.indexOf("data");
+    if (at < 0)
+        return false;
+    detail::writeBe(bytes, at + 4, 8, quint64(size));
+    return writeAll(to, bytes);
+}
+
 // How long the sound of a file lasts as the ffmpeg tool decodes it, s: to
 // the end of its last sound on its time line (a WMA decoder's first sound
 // comes 92 ms in).
@@ -554,6 +565,18 @@ void TestEngineLengths::initTestCase()
     QVERIFY(shell(av.arg(4).arg("-c:v libx264 -bf 0 -preset veryfast -c:a aac " + path("nosound.mp4"))));
     QVERIFY(soundPastItsMedia(path("nosound.mp4")));
 
+    // two 6.5 s transport stream captures joined byte for byte, the
+    // second's clock 22 s on from the first's end; and one capture whose
+    // sound alone leaps 12 s while its pictures go on
+    const QString ts =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=%1 "
+        "-f lavfi -i \"sine=f=440:r=48000:d=%2\" -c:v libx264 -preset veryfast -g 25 -c:a aac %3";
+    QVERIFY(shell(ts.arg(6.5).arg(6.5).arg(path("capture1.ts"))));
+    QVERIFY(shell(ts.arg(6.5).arg(6.5).arg("-output_ts_offset 28.5 " + path("capture2.ts"))));
+    QVERIFY(
+        shell(QString("cat %1 %2 > %3").arg(path("capture1.ts"), path("capture2.ts"), path("joined.ts"))));
+    QVERIFY(shell(ts.arg(20).arg("8,asetpts='if(lt(T,4),PTS,PTS+12/TB)'").arg(path("soundgap.ts"))));
+
     // sound whose container states more than the decoder yields of its
     // last packet (ALAC in CAF), and sound containers cut to 60 % of their
     // bytes, whose headers still declare the whole
@@ -566,6 +589,16 @@ void TestEngineLengths::initTestCase()
         QVERIFY(shell(tone.arg(440).arg(10).arg(QString(kind) == "wma" ? "-c:a wmav2 " + file : file)));
         QVERIFY(cutFile(file, path(QString("tonecut.%1").arg(kind)), 0.6));
     }
+    // a 20 s PCM CAF and a low-rate WMA, whose demuxer guesses more than its
+    // header declares from the bit rate of what is left near its end, cut
+    // to 30, 60 and 90 %
+    const QString pcm = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:sample_rate=48000:d=20 %1";
+    QVERIFY(shell(pcm.arg("-c:a pcm_s16le " + path("tone.caf"))));
+    QVERIFY(shell(pcm.arg("-ac 1 -b:a 32k -c:a wmav2 " + path("mono.wma"))));
+    for (int share : {30, 60, 90})
+        for (const char* kind : {"tone.caf", "mono.wma"})
+            QVERIFY(cutFile(path(kind), path(QString("%1.%2").arg(share).arg(kind)), share / 100.0));
+    QVERIFY(setCafDataSize(path("60.tone.caf"), path("sizeones.caf"), -1));
     QVERIFY(setWavDataSize(path("tone.wav"), path("size0.wav"), 0));
     QVERIFY(setWavDataSize(path("tone.wav"), path("sizeones.wav"), 0xFFFFFFFFu));
 }
@@ -600,6 +633,11 @@ void TestEngineLengths::realLength_data()
     QTest::newRow("chained ogg, picture") << "chain.ogv" << QByteArray("mp4") << 12.0 << 12.0 << 0.05;
     QTest::newRow("chained ogg, picture and sound")
         << "chainsound.ogv" << QByteArray("mp4") << 12.0 << 12.0 << 0.05;
+    // captures joined with a leap of every stream's clock are closed up; a
+    // leap of one stream alone is a gap, kept
+    QTest::newRow("ts, captures joined 22 s apart")
+        << "joined.ts" << QByteArray("mp4") << 13.04 << 13.04 << 0.06;
+    QTest::newRow("ts, sound alone leaps 12 s") << "soundgap.ts" << QByteArray("mp4") << 20.0 << 20.0 << 0.06;
 }
 
 void TestEngineLengths::realLength()
@@ -691,6 +729,8 @@ void TestEngineLengths::reportedIsWritten_data()
     // one that no decoder takes leaves the job short
     QTest::newRow("chained ogg, picture and sound") << "chainsound.ogv" << 12.0 << true << true;
     QTest::newRow("chained ogg, second chain undecodable") << "chainbad.ogv" << 6.0 << false << true;
+    // the second capture follows the first, no gap between them
+    QTest::newRow("ts, captures joined 22 s apart") << "joined.ts" << 13.04 << true << true;
 }
 
 // Broken time stamps and chained captures: the length reported converted is
@@ -893,6 +933,16 @@ void TestEngineLengths::sourceEnd_data()
     QTest::newRow("wma") << "tone.wma" << QByteArray("mp3") << 10.03 << true;
     QTest::newRow("wma, cut") << "tonecut.wma" << QByteArray("mp3") << 10.03 << false;
     QTest::newRow("wma cut, to mp4") << "tonecut.wma" << QByteArray("mp4") << 10.03 << false;
+    // cut near its end, the bit rate of what is left guesses more than the
+    // header declares: the declared length stands
+    for (int share : {30, 60, 90})
+        QTest::addRow("wma at 32 kbit, cut to %d %%", share)
+            << QString("%1.mono.wma").arg(share) << QByteArray("mp3") << 20.015 << false;
+    QTest::newRow("pcm caf") << "tone.caf" << QByteArray("m4a") << 20.0 << true;
+    for (int share : {30, 60, 90})
+        QTest::addRow("pcm caf, cut to %d %%", share)
+            << QString("%1.tone.caf").arg(share) << QByteArray("m4a") << 20.0 << false;
+    QTest::newRow("pcm caf, data size -1") << "sizeones.caf" << QByteArray("m4a") << 12.0 << true;
 }
 
 void TestEngineLengths::sourceEnd()

@@ -20,6 +20,8 @@ private slots:
     void outputKeepsItsStreams();
     void damagedItems_data();
     void damagedItems();
+    void cutsAndJoints_data();
+    void cutsAndJoints();
     void ratesAddUp();
     void restartingClocksStayInStep();
     void closeMidItemGivesShorterFile();
@@ -31,6 +33,14 @@ private:
 };
 
 namespace {
+
+// Runs a shell pipeline (the ffmpeg tool, `cat`, `head -c`).
+bool shell(const QString& command)
+{
+    QProcess p;
+    p.start("sh", {"-c", command});
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 // The output's sound, mono at 8 kHz.
 QVector<qint16> soundOf(const QString& path)
@@ -342,6 +352,106 @@ void TestEngineMerger::damagedItems()
     qInfo() << "pictures from" << pictures << "s, tone from" << tone << "s";
     QVERIFY2(qAbs(pictures - (seconds - 2.0)) < 0.041, qPrintable(QString::number(pictures)));
     QVERIFY2(qAbs(tone - pictures) <= 0.041, qPrintable(QString::number(tone)));
+}
+
+// A cut PCM CAF, and a WMA cut near its end, are as long as their headers
+// declare and hold what is left; two transport stream captures joined byte
+// for byte, the second's clock 22 s on, hold both and nothing between. The
+// items after each start their pictures and sound together where it ends.
+void TestEngineMerger::cutsAndJoints_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<double>("declared"); // its duration, s
+    QTest::addColumn<double>("held"); // the sound the ffmpeg tool decodes of it, s
+    // where a picture of `colour` and a tone of `hz` of its own start in the
+    // merge (-1: none)
+    QTest::addColumn<double>("own");
+    QTest::newRow("pcm caf cut to 90 %") << "cut.caf" << 8.0 << 7.2 << -1.0;
+    QTest::newRow("wma at 32 kbit cut to 90 %") << "cut.wma" << 8.022 << 7.851 << -1.0;
+    // each capture's sound decodes to 3.285 s
+    QTest::newRow("ts, captures joined 22 s apart") << "joined.ts" << 6.57 << 6.57 << 2.0 + 3.285;
+}
+
+void TestEngineMerger::cutsAndJoints()
+{
+    QFETCH(QString, item);
+    QFETCH(double, declared);
+    QFETCH(double, held);
+    QFETCH(double, own);
+    const QString dir = m_dir.path();
+    const QString sound = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=700:r=48000:d=8 ";
+    if (item == "cut.caf")
+        QVERIFY(shell(sound + "-c:a pcm_s16le " + dir + "/whole.caf && head -c $(( $(stat -c %s " + dir
+                      + "/whole.caf) * 9 / 10 )) " + dir + "/whole.caf > " + dir + "/cut.caf"));
+    if (item == "cut.wma")
+        QVERIFY(shell(sound + "-ac 1 -b:a 32k -c:a wmav2 " + dir + "/whole.wma && head -c $(( $(stat -c %s "
+                      + dir + "/whole.wma) * 9 / 10 )) " + dir + "/whole.wma > " + dir + "/cut.wma"));
+    if (item == "joined.ts") {
+        // 3.26 s of green at 700 Hz, then 3.26 s of magenta at 1100 Hz
+        const QString capture =
+            "ffmpeg -nostdin -v error -y -f lavfi -i color=%1:s=320x240:r=25:d=3.26 -f lavfi "
+            "-i sine=f=%2:r=48000:d=3.26 -c:v libx264 -preset veryfast -g 25 -c:a aac %3";
+        QVERIFY(shell(capture.arg("green").arg(700).arg(dir + "/capture1.ts")));
+        QVERIFY(
+            shell(capture.arg("magenta").arg(1100).arg("-output_ts_offset 25.26 " + dir + "/capture2.ts")));
+        QVERIFY(shell(QString("cat %1/capture1.ts %1/capture2.ts > %1/joined.ts").arg(dir)));
+    }
+    const QString src = m_dir.filePath(item);
+    // to the end of its last sound on its time line (a WMA decoder's first
+    // sound comes 86 ms in)
+    QProcess tool;
+    tool.start("ffmpeg",
+               {"-v", "quiet", "-nostdin", "-i", src, "-map", "0:a:0", "-af", "aresample=async=1:first_pts=0",
+                "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
+    QVERIFY(tool.waitForFinished(-1));
+    const double decoded = tool.readAllStandardOutput().size() / 2 / 8000.0;
+    QVERIFY2(qAbs(decoded - held) <= 0.02, qPrintable(QString("the ffmpeg tool decodes %1 s").arg(decoded)));
+    const QString dst = m_dir.filePath(item + ".merged.mp4");
+    Config c = Config_Create();
+    MergerHandle m = Merger_Create(-1);
+    QCOMPARE(Merger_Open(m, u8(dst).constData(), "mp4", c), 1);
+    QCOMPARE(Merger_Start(m), 1);
+    double sum = 0;
+    for (const QString& name : {QString("before.mkv"), item, QString("after.mkv")}) {
+        QCOMPARE(Merger_AddTask(m, u8(m_dir.filePath(name)).constData(), 0, 0, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        const double length = Merger_GetDuration(m) / 1e6;
+        const double converted = Merger_GetConvertedDuration(m) / 1e6;
+        sum += converted;
+        if (name != item) {
+            QCOMPARE(converted, length);
+            continue;
+        }
+        QVERIFY2(qAbs(length - declared) <= 0.04, qPrintable(QString("duration %1 s").arg(length)));
+        QVERIFY2(qAbs(converted - held) <= 0.08, qPrintable(QString("converted %1 s").arg(converted)));
+        QCOMPARE(converted == length, declared == held);
+    }
+    QCOMPARE(Merger_Close(m), 1);
+    Merger_Release(m);
+    Config_Release(c);
+
+    const Probe p = probe(dst);
+    for (const QString& kind : {QString("video"), QString("audio")}) {
+        const double length = streamDuration(p.stream(kind));
+        QVERIFY2(qAbs(length - sum) < 0.07,
+                 qPrintable(QString("%1 lasts %2 s of %3 s").arg(kind).arg(length).arg(sum)));
+    }
+    const QVector<qint16> samples = soundOf(dst);
+    if (own > 0) {
+        // the second capture straight after the first, pictures and sound together
+        const double magenta = pictureStart(dst, Rgb{255, 0, 255});
+        const double tone = toneStart(samples, 1100, 4096);
+        qInfo() << "second capture: pictures from" << magenta << "s, tone from" << tone << "s";
+        QVERIFY2(qAbs(magenta - own) < 0.041, qPrintable(QString::number(magenta)));
+        QVERIFY2(qAbs(tone - magenta) <= 0.041, qPrintable(QString::number(tone)));
+    }
+    // the last item where the item before it ends
+    const double red = pictureStart(dst, Rgb{255, 0, 0});
+    const double high = toneStart(samples, 1500, 4096);
+    qInfo() << "last item: pictures from" << red << "s, tone from" << high << "s";
+    QVERIFY2(qAbs(red - (sum - 2.0)) < 0.041, qPrintable(QString::number(red)));
+    QVERIFY2(qAbs(high - red) <= 0.05, qPrintable(QString::number(high)));
 }
 
 // Items at rates other than the output's end on its nearest frame, the

@@ -11,12 +11,6 @@
 namespace orv {
 namespace {
 
-// One damaged packet header times every frame in the packet: a picture, or
-// a third of a second of sound in a transport stream. As many frames as
-// that wait.
-constexpr size_t kLeapPictures = 4;
-constexpr size_t kLeapSoundFrames = 64;
-
 // However silent, a tail that reaches this far past a stated length is more
 // than padding (two AAC frames at 8 kHz, an encoder's last, are 256 ms).
 constexpr int64_t kOverrunUs = 300000;
@@ -89,6 +83,7 @@ DecodeTimeline::DecodeTimeline(const Bounds& bounds, Deliver deliver, std::funct
     : m_bounds(bounds)
     , m_deliver(std::move(deliver))
     , m_overrun(std::move(overrun))
+    , m_joints(bounds.clockMayBreak)
 {}
 
 bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
@@ -103,6 +98,7 @@ bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
     } else if (f->sample_rate <= 0) {
         t = kUnknownUs;
     }
+    t = m_joints.map(t);
     Line& l = line(video);
     if (l.ended)
         return true;
@@ -198,6 +194,16 @@ bool DecodeTimeline::pastLength(bool video, FramePtr f, int64_t t)
 bool DecodeTimeline::releaseLeap(bool video, bool damaged)
 {
     Line& l = line(video);
+    if (!damaged && !l.leapt.empty() && l.clock.any()) {
+        const Line& other = line(!video);
+        const int64_t shift = m_joints.join(l.clock.next(), l.leapt.front().t,
+                                            other.clock.any() ? other.clock.next() : kUnknownUs);
+        // what either stream holds from past the joint comes as much earlier
+        if (shift != 0)
+            for (Line* held : {&m_video, &m_audio})
+                for (Held& h : held->leapt)
+                    h.t = m_joints.mapLatest(h.t);
+    }
     bool ok = true;
     for (Held& h : l.leapt) {
         if (ok && !l.ended)

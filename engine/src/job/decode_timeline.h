@@ -9,6 +9,9 @@
 //   - a leap that the frames after it keep to: a real gap, kept.
 //   - a jump beyond kMaxGapUs, or a clock that restarts or steps back:
 //     a broken time line, mended by TimeLine (media/time_line.h).
+//   - in a container whose clock may break, a leap beyond kCaptureLeapUs
+//     that every stream takes (no other stream goes on into the gap):
+//     captures joined end to end, closed up (CaptureJoints).
 // It also decides where the item ends: a header that stated less than the
 // source holds told from a stream's padding past the stated length (see
 // Bounds::mayOverrun and padding).
@@ -43,6 +46,10 @@ public:
         // the header stated too little: the bounds go, `overrun` is called
         // and the held frames follow.
         bool mayOverrun = false;
+        // The container's clock may break (AVFMT_TS_DISCONT): a leap of
+        // every stream beyond kCaptureLeapUs is a joint of two captures,
+        // closed up (CaptureJoints).
+        bool clockMayBreak = false;
     };
     // What waits past the stated length.
     struct TailCount
@@ -94,8 +101,9 @@ private:
     const Line& line(bool video) const { return video ? m_video : m_audio; }
     // ownTime: t is the frame's own stamp (see TimeLine::place)
     bool place(bool video, FramePtr f, int64_t t, bool ownTime = true);
-    // The held frames of a leap, at their own times or, when the leap was a
-    // damaged time stamp, one after another where the line goes on.
+    // The held frames of a leap, at their own times (closed up where the
+    // leap joins two captures) or, when the leap was a damaged time stamp,
+    // one after another where the line goes on.
     bool releaseLeap(bool video, bool damaged);
     // A placed frame past the stated length: held, or the bounds lifted.
     bool pastLength(bool video, FramePtr f, int64_t t);
@@ -113,6 +121,7 @@ private:
     TailCount m_tailCount;
     bool m_overran = false;
     Line m_video, m_audio;
+    CaptureJoints m_joints;
     int64_t m_lastPictureUs = INT64_MIN;
 };
 

@@ -158,6 +158,7 @@ DecodeTimeline::Bounds timelineBounds(const JobItem& item, int vIndex, const Out
     // video runs a little past the length, so the last slot has its picture
     b.videoEndUs = b.lengthUs + 2 * std::max(b.pictureUs, b.outFrameUs);
     b.mayOverrun = item.toEnd && item.lengthUs > 0;
+    b.clockMayBreak = (item.input->fmt()->iformat->flags & AVFMT_TS_DISCONT) != 0;
     return b;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 extern "C" {
+#include <libavutil/intfloat.h>
 #include <libavutil/intreadwrite.h>
 #include <libavutil/mathematics.h>
 }
@@ -118,6 +119,41 @@ uint64_t asfDeclaredUs(int64_t fileSize, const ReadAt& read)
     return 0;
 }
 
+// CAF: big-endian chunks with 64-bit sizes. Its description states a
+// constant packet (PCM: one frame of so many bytes); the data chunk's
+// body begins with a 4-byte edit count, and a size of -1 means "to the end
+// of the file". Sound of varying packets is counted by its packet table,
+// which libavformat reads already.
+uint64_t cafDeclaredUs(int64_t fileSize, const ReadAt& read)
+{
+    uint8_t b[44];
+    if (!read(0, b, 8) || std::memcmp(b, "caff", 4) != 0)
+        return 0;
+    double rate = 0;
+    uint32_t bytesPerPacket = 0, framesPerPacket = 0;
+    int64_t pos = 8;
+    for (int n = 0; n < kMostChunks && read(pos, b, 12); ++n) {
+        const int64_t size = int64_t(AV_RB64(b + 4));
+        const int64_t body = pos + 12;
+        if (std::memcmp(b, "data", 4) == 0) {
+            if (size < 4 || uint64_t(size) >= kMostBytes || body + size <= fileSize || rate < 1.0
+                || rate > 1e7 || bytesPerPacket == 0 || framesPerPacket == 0)
+                return 0;
+            const double us = double((size - 4) / bytesPerPacket) * framesPerPacket / rate * 1e6;
+            return us > 0 && us < double(kMostUs) ? uint64_t(us) : 0;
+        }
+        if (size < 0 || uint64_t(size) >= kMostBytes)
+            return 0;
+        if (std::memcmp(b, "desc", 4) == 0 && size >= 32 && read(body, b + 12, 32)) {
+            rate = av_int2double(AV_RB64(b + 12));
+            bytesPerPacket = AV_RB32(b + 28);
+            framesPerPacket = AV_RB32(b + 32);
+        }
+        pos = body + size;
+    }
+    return 0;
+}
+
 } // namespace
 
 uint64_t declaredLengthUs(const char* format, int64_t fileSize, const ReadAt& read)
@@ -130,6 +166,8 @@ uint64_t declaredLengthUs(const char* format, int64_t fileSize, const ReadAt& re
         return w64DeclaredUs(fileSize, read);
     if (std::strcmp(format, "asf") == 0)
         return asfDeclaredUs(fileSize, read);
+    if (std::strcmp(format, "caf") == 0)
+        return cafDeclaredUs(fileSize, read);
     return 0;
 }
 

@@ -1,5 +1,5 @@
 // The length a container's header declares where the file holds less than
-// it: libavformat states only what a cut WAV, W64 or ASF still holds, so
+// it: libavformat states only what a cut WAV, W64, ASF or PCM CAF still holds, so
 // that neither the probe nor the job could tell the file was cut.
 #pragma once
 
@@ -14,10 +14,11 @@ using ReadAt = std::function<bool(int64_t offset, uint8_t* buffer, size_t n)>;
 
 // What the header of a file of `fileSize` bytes in the demuxer `format`
 // declares, µs, where that is more than the file holds: a WAV's (RF64's)
-// or W64's data size, an ASF's play duration. 0 when the header declares
+// or W64's data size, an ASF's play duration, a CAF's data size in packets
+// of a constant size. 0 when the header declares
 // no more than the file holds (the demuxer's own length stands), declares
-// nothing (a size of 0 or all ones, which a recorder never wrote: the data
-// goes to the end of the file), or is another format.
+// nothing (a size of 0 or all ones, which a recorder never wrote, or a
+// CAF's -1: the data goes to the end of the file), or is another format.
 uint64_t declaredLengthUs(const char* format, int64_t fileSize, const ReadAt& read);
 
 } // namespace orv

@@ -126,18 +126,14 @@ int InputFile::openChecked(const std::string& path)
     m_fmt = fmt;
     buildPrograms();
     m_durationUs = declaredUs();
-    // A cut file's header still declares its whole length, where the
-    // demuxer states only what is left (a WAV's data size): it is as long
-    // as declared, and a job on it ends early.
-    const uint64_t beyond = file.declaredBeyondUs(fmt->iformat);
-    if (beyond > m_durationUs)
-        m_durationUs = beyond;
     // A length guessed from the bit rate is seconds off for VBR sound, a
-    // stream written as it arrived states none, and a chained Ogg's last
-    // pages tell its last chain's: each is read for it.
-    else if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
-             || (std::strcmp(fmt->iformat->name, "ogg") == 0
-                 && oggIsChained(file.url(), fmt->interrupt_callback))) {
+    // stream written as it arrived states none, a chained Ogg's last pages
+    // tell its last chain's, and a clock that may break (captures joined
+    // end to end) spans the gaps between its captures: each is read for it.
+    if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
+        || (fmt->iformat->flags & AVFMT_TS_DISCONT)
+        || (std::strcmp(fmt->iformat->name, "ogg") == 0
+            && oggIsChained(file.url(), fmt->interrupt_callback))) {
         const uint64_t scanned =
             scanLengthUs(path, file.url(), file.identity(), fmt->iformat, fmt->interrupt_callback);
         if (stopped()) {
@@ -146,6 +142,10 @@ int InputFile::openChecked(const std::string& path)
         }
         m_durationUs = scanned;
     }
+    // A cut file's header still declares its whole length, where the
+    // demuxer states only what is left (a WAV's data size) and a scan finds
+    // only that: it is as long as declared, and a job on it ends early.
+    m_durationUs = std::max(m_durationUs, file.declaredBeyondUs(fmt->iformat));
     return ORV_OK;
 }
 

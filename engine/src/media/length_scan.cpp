@@ -70,6 +70,9 @@ struct Extent
     int64_t lastUs = kUnknownUs;
     int64_t stepUs = 0; // the latest forward step between packets
     bool any = false;
+    // from a packet that leapt on, until the packets after it tell (time,
+    // duration)
+    std::vector<std::pair<int64_t, int64_t>> leapt;
 };
 
 // The picture interval of a video stream, µs; 0 when it tells none.
@@ -114,6 +117,38 @@ bool carriesHeaders(const AVStream* st, const AVPacket* pkt)
     }
 }
 
+// The furthest any stream but `s` reached on its time line, kUnknownUs
+// when none has a packet.
+int64_t furthestOther(const std::vector<Extent>& extents, unsigned s)
+{
+    int64_t furthest = kUnknownUs;
+    for (unsigned i = 0; i < extents.size(); ++i)
+        if (i != s && extents[i].any)
+            furthest =
+                knownTime(furthest) ? std::max(furthest, extents[i].line.next()) : extents[i].line.next();
+    return furthest;
+}
+
+// Stream s's packets from a leap on, told as the job tells them: a packet
+// back on the clock before the leap shows a damaged stamp, whose packets
+// follow on; as many packets as one header times (or the end: damaged
+// false) show a real leap, a joint of captures closed up where it is far
+// enough and no other stream fills it. Whether it closed up a joint.
+bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, bool damaged)
+{
+    Extent& e = extents[s];
+    const bool joint =
+        !damaged && joints.join(e.line.next(), e.leapt.front().first, furthestOther(extents, s)) != 0;
+    if (joint)
+        for (Extent& other : extents)
+            for (auto& held : other.leapt)
+                held.first = joints.mapLatest(held.first);
+    for (const auto& held : e.leapt)
+        e.line.place(damaged ? kUnknownUs : held.first, held.second);
+    e.leapt.clear();
+    return joint;
+}
+
 uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt)
 {
     AVFormatContext* fmt = avformat_alloc_context();
@@ -143,6 +178,8 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     int64_t startUs = fmt->start_time;
     if (startUs == AV_NOPTS_VALUE || !knownTime(timeDiffUs(startUs, 0)))
         startUs = kUnknownUs;
+    // captures joined end to end are closed up as the job closes them
+    CaptureJoints joints((fmt->iformat->flags & AVFMT_TS_DISCONT) != 0);
     AVPacket* pkt = av_packet_alloc();
     int err = 0;
     while (pkt && (err = av_read_frame(fmt, pkt)) >= 0) {
@@ -153,7 +190,26 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
             int64_t t = streamTimeUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
             if (!knownTime(startUs) && knownTime(t))
                 startUs = t;
-            t = timeDiffUs(t, startUs);
+            t = joints.map(timeDiffUs(t, startUs));
+            if (!e.leapt.empty()) {
+                const int64_t from = e.line.next();
+                const bool back = knownTime(t) && t < from + (e.leapt.front().first - from) / 2;
+                const size_t wait =
+                    st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? kLeapPictures : kLeapSoundFrames;
+                if (!back && e.leapt.size() < wait) {
+                    e.leapt.emplace_back(t, packetUs(st, pkt, e));
+                    av_packet_unref(pkt);
+                    continue;
+                }
+                if (tellLeap(extents, s, joints, back))
+                    t = joints.mapLatest(t);
+            } else if (joints.clockMayBreak() && knownTime(t) && e.any && e.line.leaps(t)) {
+                // where the clock may break, a leap waits to be told as the
+                // job tells it: a damaged stamp, a gap, or a joint
+                e.leapt.emplace_back(t, packetUs(st, pkt, e));
+                av_packet_unref(pkt);
+                continue;
+            }
             if (knownTime(t) && knownTime(e.lastUs) && t > e.lastUs)
                 e.stepUs = std::min(t - e.lastUs, kMaxGapUs);
             e.lastUs = t;
@@ -167,6 +223,9 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
         logf(LogDebug, "reading for the length stopped: %s", avErrorText(err).c_str());
     av_packet_free(&pkt);
     avformat_close_input(&fmt);
+    for (unsigned s = 0; s < extents.size(); ++s)
+        if (!extents[s].leapt.empty())
+            tellLeap(extents, s, joints, false);
     int64_t endUs = 0;
     for (const Extent& e : extents)
         if (e.any)

@@ -7,6 +7,43 @@
 
 namespace orv {
 
+int64_t CaptureJoints::map(int64_t t) const
+{
+    for (const Joint& j : m_joints)
+        if (knownTime(t) && t >= j.halfwayUs)
+            t = timeDiffUs(t, j.shiftUs);
+    return t;
+}
+
+int64_t CaptureJoints::mapLatest(int64_t t) const
+{
+    if (m_joints.empty() || !knownTime(t) || t < m_joints.back().halfwayUs)
+        return t;
+    return timeDiffUs(t, m_joints.back().shiftUs);
+}
+
+bool CaptureJoints::mayJoin(int64_t fromUs, int64_t toUs) const
+{
+    const int64_t leap = timeDiffUs(toUs, fromUs);
+    return m_clockMayBreak && knownTime(leap) && leap > kCaptureLeapUs;
+}
+
+int64_t CaptureJoints::join(int64_t fromUs, int64_t toUs, int64_t otherEndUs)
+{
+    if (!mayJoin(fromUs, toUs))
+        return 0;
+    const int64_t halfwayUs = fromUs + (toUs - fromUs) / 2;
+    // another stream went on into the gap: a gap of this stream alone
+    if (knownTime(otherEndUs) && otherEndUs > halfwayUs)
+        return 0;
+    const int64_t endUs = knownTime(otherEndUs) ? std::max(fromUs, otherEndUs) : fromUs;
+    const int64_t shiftUs = toUs - endUs;
+    logf(LogInfo, "the clock leaps by %.3f s in every stream: a new capture, joined on",
+         double(shiftUs) / 1e6);
+    m_joints.push_back(Joint{halfwayUs, shiftUs});
+    return shiftUs;
+}
+
 bool TimeLine::leaps(int64_t t) const
 {
     const int64_t placed = timeDiffUs(t, m_shiftUs);
@@ -93,6 +130,7 @@ int64_t TimeLine::place(int64_t t, int64_t durationUs, bool ownTime)
             m_shiftUs = shift;
         m_clockUs = knownTime(m_clockUs) ? std::max(m_clockUs, t) : t;
     }
+    m_any = true;
     const int64_t end = timeSumUs(t, std::max<int64_t>(durationUs, 0));
     if (knownTime(end))
         m_endUs = std::max(m_endUs, end);

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace orv {
 
@@ -28,9 +29,58 @@ constexpr int64_t kMaxGapUs = 30000000;
 // A frame further than this ahead of its stream may carry a damaged time
 // stamp (see DecodeTimeline).
 constexpr int64_t kLeapUs = 1000000;
+// One damaged packet header times every frame in the packet: a picture, or
+// a third of a second of sound in a transport stream. As many frames after
+// a leap wait to tell a damaged stamp from a real leap.
+constexpr size_t kLeapPictures = 4;
+constexpr size_t kLeapSoundFrames = 64;
 // Decoded frames step back by a few milliseconds (sound frames that
 // overlap); a step back beyond this is a clock that restarted.
 constexpr int64_t kStepBackUs = 250000;
+
+// Captures joined end to end (`cat a.ts b.ts`) in a container whose clock
+// may break (MPEG-TS and -PS, FLV: AVFMT_TS_DISCONT): at the joint every
+// stream's clock leaps on at once. A leap beyond this that no stream fills
+// is a new capture, closed up rather than filled with a frozen picture and
+// silence; the ffmpeg tool's own threshold (its dts_delta_threshold).
+constexpr int64_t kCaptureLeapUs = 10000000;
+
+// The joints of one source's captures, shared by its streams' time lines:
+// times from a joint on come as much earlier as the joint leapt, every
+// stream alike, so pictures and sound stay together.
+class CaptureJoints
+{
+public:
+    // clockMayBreak: the container's clock may break (AVFMT_TS_DISCONT);
+    // without it no leap is a joint.
+    explicit CaptureJoints(bool clockMayBreak = false)
+        : m_clockMayBreak(clockMayBreak)
+    {}
+
+    bool clockMayBreak() const { return m_clockMayBreak; }
+    // A known time t of the source's clock, with every joint so far closed up.
+    int64_t map(int64_t t) const;
+    // Whether a stream whose line reached `fromUs` leaps to `toUs` (both
+    // mapped) far enough to be a joint.
+    bool mayJoin(int64_t fromUs, int64_t toUs) const;
+    // A leap from `fromUs` to `toUs` (mapped) that `otherEndUs`, the
+    // furthest another stream reached (kUnknownUs: none), does not fill:
+    // the others went no more than halfway into it, so they leap too. It
+    // is closed up from the furthest any stream reached; gives the shift,
+    // 0 when the others fill the gap (it is kept).
+    int64_t join(int64_t fromUs, int64_t toUs, int64_t otherEndUs);
+    // t (mapped before the latest joint) as the latest joint maps it.
+    int64_t mapLatest(int64_t t) const;
+
+private:
+    struct Joint
+    {
+        int64_t halfwayUs; // times from here on are past the joint
+        int64_t shiftUs;
+    };
+    bool m_clockMayBreak;
+    std::vector<Joint> m_joints; // each in the time mapped by those before
+};
 
 class TimeLine
 {
@@ -52,6 +102,8 @@ public:
     int64_t place(int64_t t, int64_t durationUs, bool ownTime = true);
     // The end of the latest frame so far.
     int64_t endUs() const { return m_endUs; }
+    // Whether a frame was placed.
+    bool any() const { return m_any; }
 
 private:
     // The clock before a step back that t (before place) returns to: the
@@ -67,6 +119,7 @@ private:
     int64_t m_endUs = 0;
     int64_t m_clockUs = kUnknownUs; // the latest own stamp, on the line
     bool m_broken = false; // the clock jumped beyond kMaxGapUs
+    bool m_any = false;
     bool m_warnedGap = false;
     bool m_warnedBack = false;
     bool m_warnedReturn = false;
