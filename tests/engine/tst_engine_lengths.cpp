@@ -463,23 +463,45 @@ double stillEnd(const QString& file, const QString& kind)
     return -1;
 }
 
+// Where the ffmpeg tool's decode of a file's pictures ends, s: its last
+// picture's time and length (an encoder leaves out a picture that repeats
+// the one before, which then lasts on).
+double pictureEnd(const QString& file)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-nostdin", "-v", "quiet", "-threads", "1", "-i", file, "-map", "0:v:0", "-vsync", "passthrough",
+             "-f", "framecrc", "-"});
+    p.waitForFinished(-1);
+    double timeBase = 0, end = 0;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("#tb ")) {
+            const QList<QByteArray> rate = line.mid(line.indexOf(':') + 1).trimmed().split('/');
+            timeBase = rate.size() == 2 ? rate[0].toDouble() / rate[1].toDouble() : 0;
+        } else if (!line.isEmpty() && !line.startsWith('#')) {
+            const QList<QByteArray> fields = line.split(',');
+            end = (fields.value(1).trimmed().toDouble() + fields.value(3).trimmed().toDouble()) * timeBase;
+        }
+    }
+    return end;
+}
+
 // Captures of picture and sound as the ffmpeg tool writes them, each
 // stream with its own random serial number, and joined byte for byte: the
 // second begins with 0.4 s of black and silence, which marks the joint in
-// both streams (the black a little noisy, so that the encoder repeats no
-// picture).
+// both streams.
 bool makeJoinedCaptures(const QString& dir)
 {
     const QString capture = "ffmpeg -nostdin -v error -y -f lavfi -i '%1' -f lavfi -i '%2' "
                             "-c:v libtheora -q:v 5 -c:a libvorbis %3";
     const QString first =
         capture.arg("testsrc=s=320x240:r=25:d=3.4", "sine=f=440:r=44100:d=3.4", dir + "/a.ogv");
-    const QString second = capture.arg(
-        "color=c=black:s=320x240:r=25:d=0.4,noise=alls=6:allf=t[b];testsrc2=s=320x240:r=25:d=6.5[t];"
-        "[b][t]concat=n=2:v=1:a=0",
-        "anullsrc=r=44100:cl=mono:d=0.4[q];sine=f=660:r=44100:d=6.5[n];"
-        "[q][n]concat=n=2:v=0:a=1",
-        dir + "/b.ogv");
+    const QString second =
+        capture.arg("color=c=black:s=320x240:r=25:d=0.4[b];testsrc2=s=320x240:r=25:d=6.5[t];"
+                    "[b][t]concat=n=2:v=1:a=0",
+                    "anullsrc=r=44100:cl=mono:d=0.4[q];sine=f=660:r=44100:d=6.5[n];"
+                    "[q][n]concat=n=2:v=0:a=1",
+                    dir + "/b.ogv");
     if (!shell(first) || !shell(second))
         return false;
     if (!shell(QString("cd %1 && cat a.ogv b.ogv > ab.ogv && cat a.ogv b.ogv a.ogv > aba.ogv").arg(dir)))
@@ -1209,7 +1231,7 @@ void TestEngineLengths::joinedCaptures()
     // tool decodes them, the whole captures as long as asked
     double real = 0;
     for (const QString& part : parts) {
-        const double pictures = toolDecodes(path(part), "v");
+        const double pictures = pictureEnd(path(part));
         const double sound = soundSeconds(path(part));
         if (part != "bcut.ogv")
             QVERIFY2(qAbs(pictures - sound) <= frame,
@@ -1223,8 +1245,7 @@ void TestEngineLengths::joinedCaptures()
         real += std::max(pictures, sound);
     }
     // the ffmpeg tool itself stops at the second chain
-    QVERIFY2(toolDecodes(path(src), "v") < joint + frame,
-             text("the tool decodes", toolDecodes(path(src), "v")));
+    QVERIFY2(pictureEnd(path(src)) < joint + frame, text("the tool decodes", pictureEnd(path(src))));
 
     const QByteArray source = u8(path(src));
     InfoHandle info = Info_Create(-1);
