@@ -833,6 +833,14 @@ void TestEnginePlayer::playsEveryChain()
     QVERIFY2(timer.elapsed() / 1000.0 >= real - 0.1, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(Player_GetPlayTime(p), Player_GetDuration(p));
     QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), Rgb{255, 0, 0}), qPrintable(colourName(seen.at(80, 60))));
+    // the second capture, once met, is sought within, then back in the first
+    for (const uint64_t at : {uint64_t(2000000), uint64_t(400000)}) {
+        QCOMPARE(Player_Seek(p, at), 1);
+        const Rgb colour = at > 1200000 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
+        QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), colour), qPrintable(colourName(seen.at(80, 60))));
+        QVERIFY2(qAbs(double(Player_GetPlayTime(p)) - double(at)) <= 40000,
+                 qPrintable(QString::number(Player_GetPlayTime(p))));
+    }
     QCOMPARE(Player_Release(p), 1);
 }
 

@@ -131,11 +131,8 @@ int64_t ChainReader::nextChainStart(int64_t from, int64_t stoppedAt)
     return -1;
 }
 
-bool ChainReader::openNext(int64_t stoppedAt)
+bool ChainReader::openChainAt(int64_t start)
 {
-    const int64_t start = nextChainStart(m_fmt ? m_base : 0, stoppedAt);
-    if (start < 0)
-        return false;
     closeChain();
     m_base = start;
     m_pos = 0;
@@ -167,25 +164,47 @@ bool ChainReader::openNext(int64_t stoppedAt)
         for (size_t k = 0; k < std::min(mine.size(), first.size()); ++k)
             m_toFirst[size_t(mine[k])] = first[k];
     }
-    // its times follow on from the end of what came before, one shift for
-    // all its streams, so its pictures and sound stay in step
-    const size_t number = size_t(m_chain);
-    if (number >= m_shiftsUs.size()) {
-        int64_t beforeUs = m_chain == 0 && !m_fromStart ? firstChainEndUs() : m_endUs;
-        if (!knownTime(beforeUs))
-            beforeUs = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
-        const int64_t ownStartUs = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
-        m_shiftsUs.resize(number + 1, 0);
-        m_shiftsUs[number] = timeDiffUs(beforeUs, ownStartUs);
-    }
-    const int64_t shiftUs = m_shiftsUs[number];
+    return true;
+}
+
+void ChainReader::setShift(int64_t shiftUs)
+{
     m_shift.assign(m_first->nb_streams, 0);
     for (unsigned i = 0; i < m_first->nb_streams; ++i)
         m_shift[i] =
             knownTime(shiftUs) ? av_rescale_q(shiftUs, AV_TIME_BASE_Q, m_first->streams[i]->time_base) : 0;
+}
+
+bool ChainReader::openNext(int64_t stoppedAt)
+{
+    const int64_t start = nextChainStart(m_fmt ? m_base : 0, stoppedAt);
+    if (start < 0)
+        return false;
+    // its times follow on from the end of what came before, one shift for
+    // all its streams, so its pictures and sound stay in step
+    const size_t number = size_t(m_chain);
+    int64_t beforeUs = kUnknownUs;
+    if (number >= m_shiftsUs.size()) {
+        beforeUs = m_fromStart ? m_endUs : currentChainEndUs();
+        if (!knownTime(beforeUs))
+            beforeUs = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
+    }
+    if (!openChainAt(start))
+        return false;
+    if (number >= m_shiftsUs.size()) {
+        const int64_t ownStartUs = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
+        m_bases.resize(number + 1, 0);
+        m_shiftsUs.resize(number + 1, 0);
+        m_beginsUs.resize(number + 1, 0);
+        m_bases[number] = start;
+        m_shiftsUs[number] = timeDiffUs(beforeUs, ownStartUs);
+        m_beginsUs[number] = beforeUs;
+    }
+    setShift(m_shiftsUs[number]);
     ++m_chain;
+    m_fromStart = true;
     logf(LogDebug, "chain %d begins at byte %lld, shifted by %.3f s", m_chain, static_cast<long long>(start),
-         double(shiftUs) / 1e6);
+         double(m_shiftsUs[number]) / 1e6);
     return true;
 }
 
@@ -197,21 +216,88 @@ void ChainReader::rewind()
     m_fromStart = false;
 }
 
-// The end of the first chain's packets, for a first chain entered by a
-// seek: read again from its start, without decoding.
-int64_t ChainReader::firstChainEndUs()
+bool ChainReader::seekLater(int64_t ts)
 {
-    const int64_t start = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
-    if (avformat_seek_file(m_first, -1, INT64_MIN, start, start, 0) < 0)
-        return m_endUs;
+    rewind();
+    size_t k = m_beginsUs.size();
+    while (k > 0 && (!knownTime(m_shiftsUs[k - 1]) || m_beginsUs[k - 1] > ts))
+        --k;
+    if (k == 0 || !openChainAt(m_bases[k - 1])) {
+        closeChain();
+        return false;
+    }
+    m_chain = int(k);
+    setShift(m_shiftsUs[k - 1]);
+    const int64_t own = ts - m_shiftsUs[k - 1];
+    logf(LogDebug, "seeking %.3f s in chain %d", double(ts) / 1e6, m_chain);
+    if (avformat_seek_file(m_fmt, -1, INT64_MIN, own, own, 0) >= 0)
+        return true;
+    // no seek point: the chain from its start
+    if (!openChainAt(m_bases[k - 1])) {
+        rewind();
+        return false;
+    }
+    setShift(m_shiftsUs[k - 1]);
+    m_fromStart = true;
+    return true;
+}
+
+// The end of the current chain's packets, for a chain entered by a seek:
+// read again from its start, without decoding.
+int64_t ChainReader::currentChainEndUs()
+{
+    if (m_fmt) {
+        // a later chain opens again at its first page
+        if (!openChainAt(m_base))
+            return m_endUs;
+        setShift(m_shiftsUs[size_t(m_chain) - 1]);
+    } else {
+        const int64_t start = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
+        if (avformat_seek_file(m_first, -1, INT64_MIN, start, start, 0) < 0)
+            return m_endUs;
+    }
     m_endUs = kUnknownUs;
+    followDiscard();
     AVPacket* pkt = av_packet_alloc();
-    while (pkt && av_read_frame(m_first, pkt) >= 0) {
-        noteEnd(pkt);
+    while (pkt && av_read_frame(m_fmt ? m_fmt : m_first, pkt) >= 0) {
+        if (place(pkt))
+            noteEnd(pkt);
         av_packet_unref(pkt);
     }
     av_packet_free(&pkt);
     return m_endUs;
+}
+
+// A later chain's streams are dropped as the caller drops the first
+// chain's they stand for; the others always.
+void ChainReader::followDiscard()
+{
+    if (m_fmt)
+        for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
+            m_fmt->streams[i]->discard =
+                m_toFirst[i] >= 0 ? m_first->streams[m_toFirst[i]]->discard : AVDISCARD_ALL;
+}
+
+// A later chain's packet as the first chain's stream it stands for would
+// carry it; false for a stream that stands for none.
+bool ChainReader::place(AVPacket* pkt)
+{
+    if (!m_fmt)
+        return true;
+    const int to = m_toFirst[size_t(pkt->stream_index)];
+    if (to < 0)
+        return false;
+    const AVRational from = m_fmt->streams[pkt->stream_index]->time_base;
+    const AVRational tb = m_first->streams[to]->time_base;
+    const int64_t shift = m_shift[size_t(to)];
+    auto placed = [&](int64_t ts) { return ts == AV_NOPTS_VALUE ? ts : av_rescale_q(ts, from, tb) + shift; };
+    pkt->pts = placed(pkt->pts);
+    pkt->dts = placed(pkt->dts);
+    pkt->duration = av_rescale_q(pkt->duration, from, tb);
+    pkt->time_base = tb;
+    pkt->pos = pkt->pos >= 0 ? pkt->pos + m_base : -1;
+    pkt->stream_index = to;
+    return true;
 }
 
 void ChainReader::noteEnd(const AVPacket* pkt)
@@ -231,30 +317,12 @@ void ChainReader::noteEnd(const AVPacket* pkt)
 int ChainReader::read(AVPacket* pkt)
 {
     while (true) {
-        if (m_fmt)
-            for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
-                m_fmt->streams[i]->discard =
-                    m_toFirst[i] >= 0 ? m_first->streams[m_toFirst[i]]->discard : AVDISCARD_ALL;
+        followDiscard();
         const int r = av_read_frame(m_fmt ? m_fmt : m_first, pkt);
         if (r >= 0) {
-            if (m_fmt) {
-                const int to = m_toFirst[size_t(pkt->stream_index)];
-                if (to < 0) {
-                    av_packet_unref(pkt);
-                    continue;
-                }
-                const AVRational from = m_fmt->streams[pkt->stream_index]->time_base;
-                const AVRational tb = m_first->streams[to]->time_base;
-                const int64_t shift = m_shift[size_t(to)];
-                auto place = [&](int64_t ts) {
-                    return ts == AV_NOPTS_VALUE ? ts : av_rescale_q(ts, from, tb) + shift;
-                };
-                pkt->pts = place(pkt->pts);
-                pkt->dts = place(pkt->dts);
-                pkt->duration = av_rescale_q(pkt->duration, from, tb);
-                pkt->time_base = tb;
-                pkt->pos = pkt->pos >= 0 ? pkt->pos + m_base : -1;
-                pkt->stream_index = to;
+            if (!place(pkt)) {
+                av_packet_unref(pkt);
+                continue;
             }
             noteEnd(pkt);
             return r;

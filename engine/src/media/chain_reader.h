@@ -32,6 +32,11 @@ public:
     int read(AVPacket* pkt);
     // Back to the first chain, before the caller seeks its demuxer.
     void rewind();
+    // Seeks to ts (µs on the file's time line, as avformat_seek_file) in
+    // the latest chain already met that begins at or before it, and
+    // answers true; false, back on the first chain, when there is none:
+    // the caller then seeks its own demuxer.
+    bool seekLater(int64_t ts);
 
     // Which chain the latest packet came from: 0 for the first.
     int chain() const { return m_chain; }
@@ -44,10 +49,14 @@ private:
     static int readIo(void* opaque, uint8_t* buffer, int size);
     static int64_t seekIo(void* opaque, int64_t offset, int whence);
     bool openNext(int64_t stoppedAt);
+    bool openChainAt(int64_t start);
+    void setShift(int64_t shiftUs);
+    bool place(AVPacket* pkt);
+    void followDiscard();
+    int64_t currentChainEndUs();
     void closeChain();
     int64_t nextChainStart(int64_t from, int64_t stoppedAt);
     void noteEnd(const AVPacket* pkt);
-    int64_t firstChainEndUs();
 
     AVFormatContext* m_first;
     bool m_ogg = false;
@@ -61,11 +70,13 @@ private:
     std::vector<int64_t> m_shift; // by the caller's stream, in its time base
     // the end of the packets handed on, µs on the file's time line
     int64_t m_endUs;
-    // whether the first chain was read from its start (no seek since)
+    // whether the current chain was read from its start (no seek since)
     bool m_fromStart = true;
-    // each later chain's shift once found, µs, by chain number - 1: a seek
-    // comes back to the same times
+    // each later chain once met, by chain number - 1: where it begins in
+    // the file, its shift, and where it begins on the file's time line, µs
+    std::vector<int64_t> m_bases;
     std::vector<int64_t> m_shiftsUs;
+    std::vector<int64_t> m_beginsUs;
 };
 
 } // namespace orv

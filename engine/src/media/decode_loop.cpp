@@ -215,8 +215,8 @@ void DecodeLoop::discardOthers()
 
 bool DecodeLoop::seek(int64_t ts)
 {
-    m_chains.rewind();
-    const bool ok = avformat_seek_file(m_fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
+    // a time in a later chain already met is sought in that chain
+    const bool ok = m_chains.seekLater(ts) || avformat_seek_file(m_fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
     for (Stream& s : m_streams) {
         if (s.chain != m_chains.chain() && !reopen(s))
             s.finished = true;

@@ -162,8 +162,10 @@ void PlaybackSource::useThreadedDecoder()
 void PlaybackSource::seekDemuxer(int64_t targetUs)
 {
     AVFormatContext* fmt = m_input.fmt();
-    // Every seek starts on the first chain; a time in a later one is
-    // reached by decoding on to it.
+    // A time in a later chain already met is sought in that chain; one in
+    // a chain not yet met is reached by decoding on to it.
+    if (targetUs > 0 && m_chains->seekLater(m_fileStart + targetUs))
+        return;
     m_chains->rewind();
     const auto seekTo = [fmt](int64_t ts) { return avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) >= 0; };
     // An AVI finds no index entry before its first, and a byte seek leaves
