@@ -8,6 +8,7 @@
 #include "engine_test_util.h"
 
 #include <QDataStream>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <atomic>
@@ -42,6 +43,8 @@ private slots:
     void scanStops();
     void scanReadsTheProbedFile();
     void replacedFileIsReadAgain();
+    void joinedCaptures_data();
+    void joinedCaptures();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -449,6 +452,78 @@ double soundSeconds(const QString& file)
             {"-nostdin", "-v", "error", "-i", file, "-vn", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
     p.waitForFinished(-1);
     return p.readAllStandardOutput().size() / 2 / 8000.0;
+}
+
+// Where the first stretch of black pictures ("black") or of silence
+// ("silence") at least 0.3 s long ends in a file, s; -1 for none.
+double stillEnd(const QString& file, const QString& kind)
+{
+    const bool black = kind == "black";
+    QProcess p;
+    p.start("ffmpeg",
+            {"-nostdin", "-v", "info", "-i", file, black ? "-vf" : "-af",
+             black ? "blackdetect=d=0.3" : "silencedetect=n=-50dB:d=0.3", black ? "-an" : "-vn", "-f", "null",
+             "-"});
+    p.waitForFinished(-1);
+    const QString key = black ? "black_end:" : "silence_end:";
+    for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split('\n')) {
+        const int at = line.indexOf(key);
+        if (at >= 0)
+            return line.mid(at + key.size()).trimmed().section(' ', 0, 0).toDouble();
+    }
+    return -1;
+}
+
+// Where the ffmpeg tool's decode of a file's pictures ends, s: its last
+// picture's time and length (an encoder leaves out a picture that repeats
+// the one before, which then lasts on).
+double pictureEnd(const QString& file)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-nostdin", "-v", "quiet", "-threads", "1", "-i", file, "-map", "0:v:0", "-vsync", "passthrough",
+             "-f", "framecrc", "-"});
+    p.waitForFinished(-1);
+    double timeBase = 0, end = 0;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("#tb ")) {
+            const QList<QByteArray> rate = line.mid(line.indexOf(':') + 1).trimmed().split('/');
+            timeBase = rate.size() == 2 ? rate[0].toDouble() / rate[1].toDouble() : 0;
+        } else if (!line.isEmpty() && !line.startsWith('#')) {
+            const QList<QByteArray> fields = line.split(',');
+            end = (fields.value(1).trimmed().toDouble() + fields.value(3).trimmed().toDouble()) * timeBase;
+        }
+    }
+    return end;
+}
+
+// Captures of picture and sound as the ffmpeg tool writes them, each
+// stream with its own random serial number, and joined byte for byte: the
+// second begins with 0.4 s of black and silence, which marks the joint in
+// both streams.
+bool makeJoinedCaptures(const QString& dir)
+{
+    const QString capture = "ffmpeg -nostdin -v error -y -f lavfi -i '%1' -f lavfi -i '%2' "
+                            "-c:v libtheora -q:v 5 -c:a libvorbis %3";
+    const QString first =
+        capture.arg("testsrc=s=320x240:r=25:d=3.4", "sine=f=440:r=44100:d=3.4", dir + "/a.ogv");
+    const QString second =
+        capture.arg("color=c=black:s=320x240:r=25:d=0.4[b];testsrc2=s=320x240:r=25:d=6.5[t];"
+                    "[b][t]concat=n=2:v=1:a=0",
+                    "anullsrc=r=44100:cl=mono:d=0.4[q];sine=f=660:r=44100:d=6.5[n];"
+                    "[q][n]concat=n=2:v=0:a=1",
+                    dir + "/b.ogv");
+    if (!shell(first) || !shell(second))
+        return false;
+    if (!shell(QString("cd %1 && cat a.ogv b.ogv > ab.ogv && cat a.ogv b.ogv a.ogv > aba.ogv").arg(dir)))
+        return false;
+    // cut halfway into the second capture, and that capture's part of it
+    const qint64 firstSize = QFileInfo(dir + "/a.ogv").size();
+    const qint64 cut = firstSize + QFileInfo(dir + "/b.ogv").size() / 2;
+    return shell(QString("cd %1 && head -c %2 ab.ogv > abcut.ogv && tail -c +%3 abcut.ogv > bcut.ogv")
+                     .arg(dir)
+                     .arg(cut)
+                     .arg(firstSize + 1));
 }
 
 } // namespace
@@ -1171,6 +1246,111 @@ void TestEngineLengths::replacedFileIsReadAgain()
     QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
     const double after = length();
     QVERIFY2(after > 0 && after < 3.0, qPrintable(QString::number(after)));
+}
+
+// Captures joined byte for byte whose chains each hold picture and sound,
+// with serial numbers of their own: every chain converts, its pictures and
+// sound in step across the joint, and the file is reported as long as its
+// chains together, in the probe, the conversion and a merge. One cut
+// within its second chain converts what is there and is reported as long
+// as that.
+void TestEngineLengths::joinedCaptures_data()
+{
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QStringList>("parts"); // the captures joined, as the tool reads each
+    QTest::addColumn<double>("joint"); // where the second begins, s
+
+    static const bool made = makeJoinedCaptures(m_dir.path());
+    QVERIFY(made);
+    QTest::newRow("two chains") << "ab.ogv" << QStringList{"a.ogv", "b.ogv"} << 3.4;
+    QTest::newRow("three chains") << "aba.ogv" << QStringList{"a.ogv", "b.ogv", "a.ogv"} << 3.4;
+    QTest::newRow("cut within its second chain") << "abcut.ogv" << QStringList{"a.ogv", "bcut.ogv"} << 3.4;
+}
+
+void TestEngineLengths::joinedCaptures()
+{
+    QFETCH(QString, src);
+    QFETCH(QStringList, parts);
+    QFETCH(double, joint);
+    const double frame = 0.04;
+    auto text = [](const char* what, double seconds) {
+        return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
+    };
+
+    // what was written: each capture's pictures and sound as the ffmpeg
+    // tool decodes them, the whole captures as long as asked
+    double real = 0;
+    for (const QString& part : parts) {
+        const double pictures = pictureEnd(path(part));
+        const double sound = soundSeconds(path(part));
+        if (part != "bcut.ogv")
+            QVERIFY2(qAbs(pictures - sound) <= frame,
+                     text(qPrintable(part + "'s sound against its pictures"), sound));
+        if (part == "a.ogv")
+            QVERIFY2(qAbs(pictures - 3.4) <= frame, text("the first capture", pictures));
+        else if (part == "b.ogv")
+            QVERIFY2(qAbs(pictures - 6.9) <= frame, text("the second capture", pictures));
+        else
+            QVERIFY2(pictures > 1.0 && pictures < 6.0, text("the cut capture", pictures));
+        real += std::max(pictures, sound);
+    }
+    // the ffmpeg tool itself stops at the second chain
+    QVERIFY2(pictureEnd(path(src)) < joint + frame, text("the tool decodes", pictureEnd(path(src))));
+
+    const QByteArray source = u8(path(src));
+    InfoHandle info = Info_Create(-1);
+    QCOMPARE(Info_Open(info, source.constData()), 1);
+    const double probed = Info_GetDuration(info) / 1e6;
+    Info_Release(info);
+    QVERIFY2(qAbs(probed - real) <= 2 * frame, text("probed", probed));
+
+    Config c = Config_Create();
+    const QString converted = path(src + ".joined.mp4");
+    ConverterHandle h = Converter_Create(-1);
+    QCOMPARE(Converter_Open(h, source.constData(), u8(converted).constData(), "mp4", c), 1);
+    QCOMPARE(Converter_Start(h), 1);
+    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
+    QCOMPARE(Converter_GetError(h), 0);
+    const double reported = Converter_GetDuration(h) / 1e6;
+    QCOMPARE(Converter_GetConvertedDuration(h), Converter_GetDuration(h));
+    Converter_Release(h);
+    QVERIFY2(qAbs(reported - real) <= 2 * frame, text("reported", reported));
+    const double pictures =
+        probe(converted).stream("video").value("nb_read_packets").toString().toDouble() * frame;
+    QVERIFY2(qAbs(pictures - real) <= 2 * frame, text("pictures written", pictures));
+    QVERIFY2(qAbs(soundSeconds(converted) - real) <= 2 * frame,
+             text("sound written", soundSeconds(converted)));
+    // the second chain's black and silence end together, where they did in it
+    const double blackEnd = stillEnd(converted, "black");
+    const double silenceEnd = stillEnd(converted, "silence");
+    QVERIFY2(qAbs(blackEnd - (joint + 0.4)) <= 2 * frame, text("black ends at", blackEnd));
+    QVERIFY2(qAbs(silenceEnd - blackEnd) <= frame, text("silence ends at", silenceEnd));
+
+    // as the item of a merge between two others
+    const QString merged = path(src + ".joined-merge.mp4");
+    MergerHandle m = Merger_Create(-1);
+    QCOMPARE(Merger_Open(m, u8(merged).constData(), "mp4", c), 1);
+    QCOMPARE(Merger_Start(m), 1);
+    const QByteArray clip = u8(fixture("clip.mov"));
+    double sum = 0;
+    for (const QByteArray& item : {clip, source, clip}) {
+        QCOMPARE(Merger_AddTask(m, item.constData(), 0, 0, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
+        sum += Merger_GetConvertedDuration(m) / 1e6;
+        if (item == source)
+            QVERIFY2(qAbs(Merger_GetDuration(m) / 1e6 - real) <= 2 * frame,
+                     text("merge item", Merger_GetDuration(m) / 1e6));
+    }
+    QCOMPARE(Merger_Close(m), 1);
+    Merger_Release(m);
+    Config_Release(c);
+    const double mergedPictures =
+        probe(merged).stream("video").value("nb_read_packets").toString().toDouble() * frame;
+    QVERIFY2(qAbs(sum - mergedPictures) <= frame, text("merged pictures", mergedPictures));
+    QVERIFY2(qAbs(soundSeconds(merged) - mergedPictures) <= frame,
+             text("merged sound", soundSeconds(merged)));
 }
 
 QTEST_GUILESS_MAIN(TestEngineLengths)

@@ -30,6 +30,9 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    // captures joined byte for byte: how long the ffmpeg tool decodes their
+    // parts together, s
+    QHash<QString, double> m_joined;
 };
 
 namespace {
@@ -160,6 +163,35 @@ void TestEngineMerger::initTestCase()
     for (int i = setup + 20; i < setup + 60; ++i)
         vorbis[i] = char(vorbis[i] ^ 0x5a);
     QVERIFY(writeAll(m_dir.filePath("vorbis.mkv"), vorbis));
+    // Two captures of picture and sound (a little noise, so that no picture
+    // repeats), each stream with a random serial number, joined byte for
+    // byte; and the joined file cut halfway into the second capture.
+    const QStringList theora{"-c:v", "libtheora", "-c:a", "libvorbis"};
+    auto capture = [&](const QString& name, const char* colour, int hz, double seconds) {
+        return ffmpeg(
+            QStringList{"-f", "lavfi", "-i",
+                        QString("color=%1:s=320x240:r=25:d=%2,noise=alls=6:allf=t").arg(colour).arg(seconds),
+                        "-f", "lavfi", "-i", QString("sine=f=%1:r=44100:d=%2").arg(hz).arg(seconds)}
+            + theora + QStringList{m_dir.filePath(name)});
+    };
+    QVERIFY(capture("green.ogv", "green", 700, 1.2));
+    QVERIFY(capture("yellow.ogv", "yellow", 300, 1.6));
+    const QByteArray green = readAll(m_dir.filePath("green.ogv"));
+    const QByteArray yellow = readAll(m_dir.filePath("yellow.ogv"));
+    QVERIFY(writeAll(m_dir.filePath("joined.ogv"), green + yellow));
+    QVERIFY(writeAll(m_dir.filePath("joinedcut.ogv"), green + yellow.left(yellow.size() / 2)));
+    QVERIFY(writeAll(m_dir.filePath("yellowcut.ogv"), yellow.left(yellow.size() / 2)));
+    // what was written, as the tool decodes each part
+    auto decoded = [&](const QString& name) {
+        const double pictures = toolDecodes(m_dir.filePath(name), "v");
+        return std::max(pictures, toolDecodes(m_dir.filePath(name), "a"));
+    };
+    QVERIFY2(qAbs(decoded("green.ogv") - 1.2) <= 0.04, qPrintable(QString::number(decoded("green.ogv"))));
+    QVERIFY2(qAbs(decoded("yellow.ogv") - 1.6) <= 0.04, qPrintable(QString::number(decoded("yellow.ogv"))));
+    QVERIFY2(decoded("yellowcut.ogv") > 0.2 && decoded("yellowcut.ogv") < 1.4,
+             qPrintable(QString::number(decoded("yellowcut.ogv"))));
+    m_joined["joined.ogv"] = decoded("green.ogv") + decoded("yellow.ogv");
+    m_joined["joinedcut.ogv"] = decoded("green.ogv") + decoded("yellowcut.ogv");
 }
 
 void TestEngineMerger::mergesAndNormalises()
@@ -299,6 +331,12 @@ void TestEngineMerger::damagedItems_data()
     // nothing of it stays: the next item starts the file and sets its size
     QTest::newRow("failed first") << QStringList{"vorbis.mkv", "after.mkv"} << QList<int>{ORV_E_DECODE, 0}
                                   << 2.0;
+    // every chain of captures joined byte for byte, and of such a file cut
+    // within its second chain what is there: each as long as it holds
+    QTest::newRow("joined captures") << QStringList{"before.mkv", "joined.ogv", "after.mkv"}
+                                     << QList<int>{0, 0, 0} << -1.0;
+    QTest::newRow("joined captures, cut")
+        << QStringList{"before.mkv", "joinedcut.ogv", "after.mkv"} << QList<int>{0, 0, 0} << -1.0;
 }
 
 // A cut item holds what it has and the next follows straight on; a failed
@@ -330,6 +368,9 @@ void TestEngineMerger::damagedItems()
                      qPrintable(QString("%1 of %2").arg(held).arg(length)));
         else
             QCOMPARE(held, length);
+        if (m_joined.contains(items[i]))
+            QVERIFY2(qAbs(length / 1e6 - m_joined[items[i]]) <= 0.08,
+                     qPrintable(QString("%1 s of %2 s").arg(length / 1e6).arg(m_joined[items[i]])));
         converted += held / 1e6;
     }
     QCOMPARE(Merger_Close(m), 1);

@@ -182,6 +182,7 @@ private slots:
     void stillPicturesKeepTheirText_data();
     void stillPicturesKeepTheirText();
     void decodingYieldsToTheCaller();
+    void playsEveryChain();
 
 private:
     QByteArray m_ramp;
@@ -782,6 +783,64 @@ void TestEnginePlayer::decodingYieldsToTheCaller()
     QVERIFY2(lowered >= 2, qPrintable(QString::number(lowered)));
     QVERIFY(std::all_of(levels.begin(), levels.end(), [own](int level) { return level <= own + 2; }));
     QCOMPARE(getpriority(PRIO_PROCESS, 0), own);
+    QCOMPARE(Player_Release(p), 1);
+}
+
+// Two captures of picture and sound joined byte for byte, each stream with
+// a random serial number of its own (a blue picture, then a red one, each
+// with a little noise so that no picture repeats the one before): the
+// player tells the length of both, seeks into the second and plays to its
+// end.
+void TestEnginePlayer::playsEveryChain()
+{
+    const QString capture =
+        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=%1:s=160x120:r=25:d=%2,noise=alls=6:allf=t "
+        "-f lavfi -i sine=f=%3:r=44100:d=%2 -c:v libtheora -c:a libvorbis %4";
+    const QString first = m_dir.filePath("blue.ogv");
+    const QString second = m_dir.filePath("red.ogv");
+    const QString joined = m_dir.filePath("bluered.ogv");
+    QVERIFY(QProcess::execute("sh", {"-c", capture.arg("blue").arg(1.2).arg(440).arg(first)}) == 0);
+    QVERIFY(QProcess::execute("sh", {"-c", capture.arg("red").arg(1.6).arg(660).arg(second)}) == 0);
+    QVERIFY(QProcess::execute("sh", {"-c", QString("cat %1 %2 > %3").arg(first, second, joined)}) == 0);
+    // what was written, as the ffmpeg tool decodes each capture
+    double real = 0;
+    for (const QString& part : {first, second}) {
+        const double pictures = toolDecodes(part, "v");
+        const double sound = toolDecodes(part, "a");
+        QVERIFY2(qAbs(pictures - sound) <= 0.04, qPrintable(QString::number(sound)));
+        real += std::max(pictures, sound);
+    }
+    QVERIFY2(qAbs(real - 2.8) <= 0.08, qPrintable(QString::number(real)));
+
+    Seen seen;
+    PlayerHandle p = Player_Create(27);
+    Player_SetVideoFrameHandle(p, &Seen::handler, &seen);
+    QCOMPARE(Player_Open(p, u8(joined)), 1);
+    QVERIFY2(qAbs(Player_GetDuration(p) / 1e6 - real) <= 0.08,
+             qPrintable(QString::number(Player_GetDuration(p))));
+    // a time in the second capture shows its picture
+    QCOMPARE(Player_Seek(p, 2000000), 1);
+    QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), Rgb{255, 0, 0}), qPrintable(colourName(seen.at(80, 60))));
+    QVERIFY2(qAbs(Player_GetPlayTime(p) / 1e6 - 2.0) <= 0.04,
+             qPrintable(QString::number(Player_GetPlayTime(p))));
+    // from the start, playback goes through the joint to the second's end
+    QCOMPARE(Player_Seek(p, 0), 1);
+    QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), Rgb{0, 0, 255}), qPrintable(colourName(seen.at(80, 60))));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(Player_Play(p), 1);
+    QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
+    QVERIFY2(timer.elapsed() / 1000.0 >= real - 0.1, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(Player_GetPlayTime(p), Player_GetDuration(p));
+    QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), Rgb{255, 0, 0}), qPrintable(colourName(seen.at(80, 60))));
+    // the second capture, once met, is sought within, then back in the first
+    for (const uint64_t at : {uint64_t(2000000), uint64_t(400000)}) {
+        QCOMPARE(Player_Seek(p, at), 1);
+        const Rgb colour = at > 1200000 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
+        QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), colour), qPrintable(colourName(seen.at(80, 60))));
+        QVERIFY2(qAbs(double(Player_GetPlayTime(p)) - double(at)) <= 40000,
+                 qPrintable(QString::number(Player_GetPlayTime(p))));
+    }
     QCOMPARE(Player_Release(p), 1);
 }
 

@@ -12,6 +12,7 @@ namespace orv {
 
 DecodeLoop::DecodeLoop(AVFormatContext* fmt)
     : m_fmt(fmt)
+    , m_chains(fmt)
     , m_pkt(av_packet_alloc())
     , m_frame(av_frame_alloc())
 {}
@@ -39,7 +40,21 @@ bool DecodeLoop::addStream(int index, bool threaded, int threads)
     AVCodecContext* dec = openDecoder(m_fmt->streams[index], threaded, threads);
     if (!dec)
         return false;
-    m_streams.push_back(Stream{index, dec});
+    m_streams.push_back(Stream{index, dec, threaded, threads});
+    return true;
+}
+
+bool DecodeLoop::reopen(Stream& s)
+{
+    const AVStream* st = m_chains.stream(s.index);
+    AVCodecContext* dec = st ? openDecoder(st, s.threaded, s.threads) : nullptr;
+    if (!dec)
+        return false;
+    // its packets come in the first chain's time base
+    dec->pkt_timebase = m_fmt->streams[s.index]->time_base;
+    avcodec_free_context(&s.dec);
+    s.dec = dec;
+    s.chain = m_chains.chain();
     return true;
 }
 
@@ -200,8 +215,11 @@ void DecodeLoop::discardOthers()
 
 bool DecodeLoop::seek(int64_t ts)
 {
-    const bool ok = avformat_seek_file(m_fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
+    // a time in a later chain already met is sought in that chain
+    const bool ok = m_chains.seekLater(ts) || avformat_seek_file(m_fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
     for (Stream& s : m_streams) {
+        if (s.chain != m_chains.chain() && !reopen(s))
+            s.finished = true;
         avcodec_flush_buffers(s.dec);
         s.keptDts = AV_NOPTS_VALUE;
     }
@@ -233,7 +251,7 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
     while (!allFinished()) {
         if (pass && !pass())
             return End::Stopped;
-        const int r = av_read_frame(m_fmt, m_pkt);
+        const int r = m_chains.read(m_pkt);
         if (r == AVERROR(EAGAIN))
             continue;
         if (r < 0) {
@@ -242,6 +260,18 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
             break;
         }
         Stream* s = find(m_pkt->stream_index);
+        // A later chain's first packet: what the decoder holds of the
+        // chain before is handed on, then it opens for this one's codec.
+        // A chain no decoder takes ends the stream there.
+        if (s && !s->finished && s->chain != m_chains.chain()) {
+            const bool go = avcodec_send_packet(s->dec, nullptr) < 0 || receive(*s, onFrame);
+            if (!go) {
+                av_packet_unref(m_pkt);
+                return End::Stopped;
+            }
+            if (!reopen(*s))
+                s->finished = true;
+        }
         if (s && !s->finished) {
             countDrop(*s, m_pkt);
             keepSteppedBack(*s, m_pkt);

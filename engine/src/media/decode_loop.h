@@ -1,8 +1,12 @@
 // The one read-and-decode loop: packets of the chosen streams go to their
 // decoders, every decoded frame is handed on, and the decoders are drained
-// at the end of the file. The conversion's decode stage and the thumbnail
+// at the end of the file. A chained Ogg is read through every chain
+// (media/chain_reader.h), each stream's decoder drained and opened again
+// for the codec parameters of each chain that follows. The conversion's decode stage and the thumbnail
 // and caption scans all decode through it.
 #pragma once
+
+#include "media/chain_reader.h"
 
 #include <cstdint>
 #include <functional>
@@ -70,6 +74,9 @@ private:
     {
         int index = -1;
         AVCodecContext* dec = nullptr;
+        bool threaded = true;
+        int threads = 0;
+        int chain = 0; // the chain its decoder was opened for
         bool finished = false;
         int64_t droppedSamples = 0;
         bool startCounted = false;
@@ -84,6 +91,8 @@ private:
         bool decodeError = false;
     };
     Stream* find(int index);
+    // The stream's decoder for the reader's current chain; false when none opens.
+    bool reopen(Stream& s);
     bool receive(Stream& s, const FrameHandler& onFrame);
     void countDrop(Stream& s, const AVPacket* pkt);
     void keepSteppedBack(Stream& s, AVPacket* pkt);
@@ -91,6 +100,7 @@ private:
     void noteFrame(Stream& s, const AVFrame* frame);
 
     AVFormatContext* m_fmt;
+    ChainReader m_chains;
     std::vector<Stream> m_streams;
     AVPacket* m_pkt = nullptr;
     AVFrame* m_frame = nullptr;

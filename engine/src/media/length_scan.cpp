@@ -1,12 +1,14 @@
 #include "media/length_scan.h"
 
 #include "core/log.h"
+#include "media/chain_reader.h"
 #include "media/stream_time.h"
 #include "media/time_line.h"
 
 #include <algorithm>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -182,7 +184,9 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     CaptureJoints joints((fmt->iformat->flags & AVFMT_TS_DISCONT) != 0);
     AVPacket* pkt = av_packet_alloc();
     int err = 0;
-    while (pkt && (err = av_read_frame(fmt, pkt)) >= 0) {
+    // every chain of a chained Ogg, each following on from the one before
+    auto chains = std::make_unique<ChainReader>(fmt);
+    while (pkt && (err = chains->read(pkt)) >= 0) {
         const unsigned s = unsigned(pkt->stream_index);
         if (s < extents.size() && counts(fmt->streams[s]) && !carriesHeaders(fmt->streams[s], pkt)) {
             const AVStream* st = fmt->streams[s];
@@ -222,6 +226,7 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     if (err < 0 && err != AVERROR_EOF)
         logf(LogDebug, "reading for the length stopped: %s", avErrorText(err).c_str());
     av_packet_free(&pkt);
+    chains.reset();
     avformat_close_input(&fmt);
     for (unsigned s = 0; s < extents.size(); ++s)
         if (!extents[s].leapt.empty())

@@ -57,6 +57,8 @@ PlaybackSource::~PlaybackSource()
     avcodec_free_context(&m_vdec);
     avcodec_free_context(&m_adec);
     av_packet_free(&m_pkt);
+    av_packet_free(&m_held);
+    m_chains.reset();
 }
 
 int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
@@ -82,8 +84,10 @@ int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
     if (!m_vdec && !m_adec)
         return ORV_E_NOSTREAM;
     m_pkt = av_packet_alloc();
-    if (!m_pkt)
+    m_held = av_packet_alloc();
+    if (!m_pkt || !m_held)
         return ORV_E_INTERNAL;
+    m_chains = std::make_unique<ChainReader>(fmt);
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         fmt->streams[i]->discard =
             (int(i) == m_vIndex || int(i) == m_aIndex) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -116,6 +120,7 @@ void PlaybackSource::selectAudio(int index)
     avcodec_free_context(&m_adec);
     m_adec = dec;
     m_aIndex = wanted;
+    m_aChain = 0; // the caller seeks, back to the first chain
     m_aEnded = false;
     fmt->streams[m_aIndex]->discard = AVDISCARD_DEFAULT;
 }
@@ -136,11 +141,12 @@ void PlaybackSource::useThreadedDecoder()
     if (m_threaded || !m_vdec)
         return;
     m_threaded = true;
-    AVCodecContext* dec = openBackgroundDecoder(m_input.fmt()->streams[m_vIndex]);
+    AVCodecContext* dec = openForChain(m_vIndex, true);
     if (!dec)
         return; // the single-threaded one goes on
     avcodec_free_context(&m_vdec);
     m_vdec = dec;
+    m_vChain = m_chains->chain();
     if (m_lastOutUs == INT64_MIN) {
         flushDecoders();
         return;
@@ -156,6 +162,11 @@ void PlaybackSource::useThreadedDecoder()
 void PlaybackSource::seekDemuxer(int64_t targetUs)
 {
     AVFormatContext* fmt = m_input.fmt();
+    // A time in a later chain already met is sought in that chain; one in
+    // a chain not yet met is reached by decoding on to it.
+    if (targetUs > 0 && m_chains->seekLater(m_fileStart + targetUs))
+        return;
+    m_chains->rewind();
     const auto seekTo = [fmt](int64_t ts) { return avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) >= 0; };
     // An AVI finds no index entry before its first, and a byte seek leaves
     // its times counting on from where it was: the file's start is a time
@@ -173,8 +184,69 @@ void PlaybackSource::clearQueues()
     m_audioQueuedUs = 0;
 }
 
+AVCodecContext* PlaybackSource::openForChain(int index, bool video)
+{
+    const AVStream* st = m_chains->stream(index);
+    if (!st)
+        return nullptr;
+    AVCodecContext* dec = video && m_threaded ? openBackgroundDecoder(st) : openDecoder(st, false);
+    // its packets come in the first chain's time base
+    if (dec)
+        dec->pkt_timebase = m_input.fmt()->streams[index]->time_base;
+    return dec;
+}
+
+void PlaybackSource::holdForChain(bool video)
+{
+    av_packet_move_ref(m_held, m_pkt);
+    m_holding = true;
+    AVCodecContext* dec = video ? m_vdec : m_adec;
+    // a decoder already drained holds nothing more
+    if ((video ? m_vEnded : m_aEnded) || avcodec_send_packet(dec, nullptr) < 0) {
+        switchChain(video);
+        return;
+    }
+    (video ? m_vSwitching : m_aSwitching) = true;
+}
+
+void PlaybackSource::switchChain(bool video)
+{
+    AVCodecContext*& dec = video ? m_vdec : m_adec;
+    (video ? m_vSwitching : m_aSwitching) = false;
+    (video ? m_vChain : m_aChain) = m_chains->chain();
+    m_holding = false;
+    AVCodecContext* next = openForChain(video ? m_vIndex : m_aIndex, video);
+    if (!next) {
+        // a chain no decoder takes ends that stream
+        logf(LogWarning, "\"%s\": a chain's %s does not decode", m_input.path().c_str(),
+             video ? "picture" : "sound");
+        (video ? m_vEnded : m_aEnded) = true;
+        av_packet_unref(m_held);
+        return;
+    }
+    avcodec_free_context(&dec);
+    dec = next;
+    (video ? m_vEnded : m_aEnded) = false;
+    avcodec_send_packet(dec, m_held); // a bad packet is skipped
+    av_packet_unref(m_held);
+}
+
 void PlaybackSource::flushDecoders()
 {
+    // after a seek, on the first chain again
+    m_holding = m_vSwitching = m_aSwitching = false;
+    av_packet_unref(m_held);
+    for (const bool video : {true, false}) {
+        AVCodecContext*& dec = video ? m_vdec : m_adec;
+        int& chain = video ? m_vChain : m_aChain;
+        if (!dec || chain == m_chains->chain())
+            continue;
+        if (AVCodecContext* first = openForChain(video ? m_vIndex : m_aIndex, video)) {
+            avcodec_free_context(&dec);
+            dec = first;
+            chain = m_chains->chain();
+        }
+    }
     if (m_vdec)
         avcodec_flush_buffers(m_vdec);
     if (m_adec)
@@ -203,7 +275,10 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
                 return Got::End;
             const int r = avcodec_receive_frame(dec, m_spare.get());
             if (r == AVERROR_EOF) {
-                ended = true;
+                if (pass == 0 ? m_vSwitching : m_aSwitching)
+                    switchChain(pass == 0);
+                else
+                    ended = true;
                 continue;
             }
             if (r < 0)
@@ -226,6 +301,8 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
             *out = std::move(f);
             return pass == 0 ? Got::Video : Got::Audio;
         }
+        if (m_holding)
+            continue; // a decoder drains the chain before
         if (m_vEnded && m_aEnded)
             return Got::End;
         if (m_demuxEnded) {
@@ -240,7 +317,7 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
             }
             continue;
         }
-        const int r = av_read_frame(fmt, m_pkt);
+        const int r = m_chains->read(m_pkt);
         if (r == AVERROR(EAGAIN))
             return Got::None;
         if (r < 0) {
@@ -250,9 +327,13 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
             m_demuxEnded = true;
             continue;
         }
-        if (m_pkt->stream_index == m_vIndex && m_vdec)
+        const bool video = m_pkt->stream_index == m_vIndex && m_vdec;
+        const bool audio = !video && m_pkt->stream_index == m_aIndex && m_adec;
+        if ((video && m_vChain != m_chains->chain()) || (audio && m_aChain != m_chains->chain()))
+            holdForChain(video);
+        else if (video)
             avcodec_send_packet(m_vdec, m_pkt); // a bad packet is skipped
-        else if (m_pkt->stream_index == m_aIndex && m_adec)
+        else if (audio)
             avcodec_send_packet(m_adec, m_pkt);
         av_packet_unref(m_pkt);
     }

@@ -1,9 +1,10 @@
 // The file a player plays: demuxer, decoders and the queues of decoded
-// frames. Its reader thread fills the queues during playback; when the
-// thread is stopped, the owner calls the synchronous operations (seek, next
+// frames. A chained Ogg plays through every chain (media/chain_reader.h). Its reader thread fills the queues
+// during playback; when the thread is stopped, the owner calls the synchronous operations (seek, next
 // picture, previous picture) on its own thread.
 #pragma once
 
+#include "media/chain_reader.h"
 #include "media/decoder.h"
 #include "media/input_file.h"
 
@@ -93,6 +94,14 @@ private:
     // Reads and decodes until one frame comes out of a decoder.
     Got decodeOne(FramePtr* out);
     void flushDecoders();
+    // A decoder for the reader's current chain; the reader's threads for
+    // pictures once playback switched to them.
+    AVCodecContext* openForChain(int index, bool video);
+    // A later chain's first packet is held while the decoder of its kind
+    // hands on what it holds of the chain before; then it opens for the new
+    // chain and takes the packet.
+    void holdForChain(bool video);
+    void switchChain(bool video);
     void clearQueues();
     void readerLoop();
     bool readerMayRead(); // with m_mutex held
@@ -103,6 +112,11 @@ private:
     AVCodecContext* m_vdec = nullptr;
     AVCodecContext* m_adec = nullptr;
     AVPacket* m_pkt = nullptr;
+    std::unique_ptr<ChainReader> m_chains;
+    AVPacket* m_held = nullptr;
+    bool m_holding = false;
+    bool m_vSwitching = false, m_aSwitching = false;
+    int m_vChain = 0, m_aChain = 0; // the chains the decoders were opened for
     FramePtr m_spare; // the frame decoder reads go into until one comes out
     uint64_t m_duration = 0;
     int64_t m_frameUs = 40000;

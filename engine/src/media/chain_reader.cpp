@@ -1,0 +1,342 @@
+#include "media/chain_reader.h"
+
+#include "core/log.h"
+#include "media/stream_time.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orv {
+
+namespace {
+
+constexpr int kIoBuffer = 1 << 16;
+
+bool isCoverArt(const AVStream* st) { return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
+
+// A chain's picture and sound streams by kind, in container order.
+std::vector<int> streamsOf(const AVFormatContext* fmt, AVMediaType type)
+{
+    std::vector<int> list;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        if (fmt->streams[i]->codecpar->codec_type == type && !isCoverArt(fmt->streams[i]))
+            list.push_back(int(i));
+    return list;
+}
+
+} // namespace
+
+ChainReader::ChainReader(AVFormatContext* fmt)
+    : m_first(fmt)
+    , m_ogg(fmt && fmt->iformat && std::strcmp(fmt->iformat->name, "ogg") == 0 && fmt->pb
+            && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
+    , m_endUs(kUnknownUs)
+{}
+
+ChainReader::~ChainReader() { closeChain(); }
+
+void ChainReader::closeChain()
+{
+    if (m_fmt)
+        avformat_close_input(&m_fmt);
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    m_toFirst.clear();
+    m_shift.clear();
+}
+
+const AVStream* ChainReader::stream(int index) const
+{
+    if (!m_first || index < 0 || unsigned(index) >= m_first->nb_streams)
+        return nullptr;
+    if (!m_fmt)
+        return m_first->streams[index];
+    for (size_t i = 0; i < m_toFirst.size(); ++i)
+        if (m_toFirst[i] == index)
+            return m_fmt->streams[i];
+    return nullptr;
+}
+
+int ChainReader::readIo(void* opaque, uint8_t* buffer, int size)
+{
+    auto* self = static_cast<ChainReader*>(opaque);
+    // the first demuxer's own reading: its interrupt, its file
+    AVIOContext* pb = self->m_first->pb;
+    const int64_t at = self->m_base + self->m_pos;
+    if (avio_tell(pb) != at) {
+        const int64_t r = avio_seek(pb, at, SEEK_SET);
+        if (r < 0)
+            return int(r);
+    }
+    const int n = avio_read_partial(pb, buffer, size);
+    if (n > 0)
+        self->m_pos += n;
+    return n == 0 ? AVERROR_EOF : n;
+}
+
+int64_t ChainReader::seekIo(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<ChainReader*>(opaque);
+    const int64_t size = avio_size(self->m_first->pb);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return size < 0 ? size : size - self->m_base;
+    int64_t to = -1;
+    if (whence == SEEK_SET)
+        to = offset;
+    else if (whence == SEEK_CUR)
+        to = self->m_pos + offset;
+    else if (whence == SEEK_END && size >= 0)
+        to = size - self->m_base + offset;
+    if (to < 0)
+        return AVERROR(EINVAL);
+    self->m_pos = to;
+    return to;
+}
+
+// The first page of the chain after the one that begins at `from`: a page
+// that begins a stream after another stream's data. Only its page headers
+// are read, their bodies skipped. -1 when no chain begins after `from` up
+// to where the demuxer stopped.
+int64_t ChainReader::nextChainStart(int64_t from, int64_t stoppedAt)
+{
+    AVIOContext* pb = m_first->pb;
+    if (avio_seek(pb, from, SEEK_SET) < 0)
+        return -1;
+    // A page: "OggS", version, flags, granule, serial, sequence, checksum,
+    // the segment count, then the segments' sizes and the body.
+    constexpr int kHeader = 27;
+    constexpr uint8_t kBeginsStream = 0x02;
+    uint8_t head[kHeader];
+    uint8_t sizes[255];
+    bool data = false;
+    for (int64_t at = from; at <= stoppedAt; at = avio_tell(pb)) {
+        if (avio_read(pb, head, kHeader) != kHeader || std::memcmp(head, "OggS", 4) != 0)
+            return -1;
+        const int segments = head[26];
+        if (avio_read(pb, sizes, segments) != segments)
+            return -1;
+        const bool begins = (head[5] & kBeginsStream) != 0;
+        if (begins && data)
+            return at;
+        data = data || !begins;
+        int64_t body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += sizes[i];
+        if (avio_skip(pb, body) < 0)
+            return -1;
+    }
+    return -1;
+}
+
+bool ChainReader::openChainAt(int64_t start)
+{
+    closeChain();
+    m_base = start;
+    m_pos = 0;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
+    m_io = buffer ? avio_alloc_context(buffer, kIoBuffer, 0, this, &readIo, nullptr, &seekIo) : nullptr;
+    if (!m_io) {
+        av_free(buffer);
+        return false;
+    }
+    m_fmt = avformat_alloc_context();
+    if (!m_fmt) {
+        closeChain();
+        return false;
+    }
+    m_fmt->pb = m_io;
+    m_fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    m_fmt->interrupt_callback = m_first->interrupt_callback;
+    if (avformat_open_input(&m_fmt, "", m_first->iformat, nullptr) < 0
+        || avformat_find_stream_info(m_fmt, nullptr) < 0) {
+        logf(LogDebug, "the chain at byte %lld does not open", static_cast<long long>(start));
+        closeChain();
+        return false;
+    }
+    // its streams stand for the first chain's of their kind, in order
+    m_toFirst.assign(m_fmt->nb_streams, -1);
+    for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const std::vector<int> mine = streamsOf(m_fmt, type);
+        const std::vector<int> first = streamsOf(m_first, type);
+        for (size_t k = 0; k < std::min(mine.size(), first.size()); ++k)
+            m_toFirst[size_t(mine[k])] = first[k];
+    }
+    return true;
+}
+
+void ChainReader::setShift(int64_t shiftUs)
+{
+    m_shift.assign(m_first->nb_streams, 0);
+    for (unsigned i = 0; i < m_first->nb_streams; ++i)
+        m_shift[i] =
+            knownTime(shiftUs) ? av_rescale_q(shiftUs, AV_TIME_BASE_Q, m_first->streams[i]->time_base) : 0;
+}
+
+bool ChainReader::openNext(int64_t stoppedAt)
+{
+    const int64_t start = nextChainStart(m_fmt ? m_base : 0, stoppedAt);
+    if (start < 0)
+        return false;
+    // its times follow on from the end of what came before, one shift for
+    // all its streams, so its pictures and sound stay in step
+    const size_t number = size_t(m_chain);
+    int64_t beforeUs = kUnknownUs;
+    if (number >= m_shiftsUs.size()) {
+        beforeUs = m_fromStart ? m_endUs : currentChainEndUs();
+        if (!knownTime(beforeUs))
+            beforeUs = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
+    }
+    if (!openChainAt(start))
+        return false;
+    if (number >= m_shiftsUs.size()) {
+        const int64_t ownStartUs = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
+        m_bases.resize(number + 1, 0);
+        m_shiftsUs.resize(number + 1, 0);
+        m_beginsUs.resize(number + 1, 0);
+        m_bases[number] = start;
+        m_shiftsUs[number] = timeDiffUs(beforeUs, ownStartUs);
+        m_beginsUs[number] = beforeUs;
+    }
+    setShift(m_shiftsUs[number]);
+    ++m_chain;
+    m_fromStart = true;
+    logf(LogDebug, "chain %d begins at byte %lld, shifted by %.3f s", m_chain, static_cast<long long>(start),
+         double(m_shiftsUs[number]) / 1e6);
+    return true;
+}
+
+void ChainReader::rewind()
+{
+    closeChain();
+    m_chain = 0;
+    m_endUs = kUnknownUs;
+    m_fromStart = false;
+}
+
+bool ChainReader::seekLater(int64_t ts)
+{
+    rewind();
+    size_t k = m_beginsUs.size();
+    while (k > 0 && (!knownTime(m_shiftsUs[k - 1]) || m_beginsUs[k - 1] > ts))
+        --k;
+    if (k == 0 || !openChainAt(m_bases[k - 1])) {
+        closeChain();
+        return false;
+    }
+    m_chain = int(k);
+    setShift(m_shiftsUs[k - 1]);
+    const int64_t own = ts - m_shiftsUs[k - 1];
+    logf(LogDebug, "seeking %.3f s in chain %d", double(ts) / 1e6, m_chain);
+    if (avformat_seek_file(m_fmt, -1, INT64_MIN, own, own, 0) >= 0)
+        return true;
+    // no seek point: the chain from its start
+    if (!openChainAt(m_bases[k - 1])) {
+        rewind();
+        return false;
+    }
+    setShift(m_shiftsUs[k - 1]);
+    m_fromStart = true;
+    return true;
+}
+
+// The end of the current chain's packets, for a chain entered by a seek:
+// read again from its start, without decoding.
+int64_t ChainReader::currentChainEndUs()
+{
+    if (m_fmt) {
+        // a later chain opens again at its first page
+        if (!openChainAt(m_base))
+            return m_endUs;
+        setShift(m_shiftsUs[size_t(m_chain) - 1]);
+    } else {
+        const int64_t start = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
+        if (avformat_seek_file(m_first, -1, INT64_MIN, start, start, 0) < 0)
+            return m_endUs;
+    }
+    m_endUs = kUnknownUs;
+    followDiscard();
+    AVPacket* pkt = av_packet_alloc();
+    while (pkt && av_read_frame(m_fmt ? m_fmt : m_first, pkt) >= 0) {
+        if (place(pkt))
+            noteEnd(pkt);
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    return m_endUs;
+}
+
+// A later chain's streams are dropped as the caller drops the first
+// chain's they stand for; the others always.
+void ChainReader::followDiscard()
+{
+    if (m_fmt)
+        for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
+            m_fmt->streams[i]->discard =
+                m_toFirst[i] >= 0 ? m_first->streams[m_toFirst[i]]->discard : AVDISCARD_ALL;
+}
+
+// A later chain's packet as the first chain's stream it stands for would
+// carry it; false for a stream that stands for none.
+bool ChainReader::place(AVPacket* pkt)
+{
+    if (!m_fmt)
+        return true;
+    const int to = m_toFirst[size_t(pkt->stream_index)];
+    if (to < 0)
+        return false;
+    const AVRational from = m_fmt->streams[pkt->stream_index]->time_base;
+    const AVRational tb = m_first->streams[to]->time_base;
+    const int64_t shift = m_shift[size_t(to)];
+    auto placed = [&](int64_t ts) { return ts == AV_NOPTS_VALUE ? ts : av_rescale_q(ts, from, tb) + shift; };
+    pkt->pts = placed(pkt->pts);
+    pkt->dts = placed(pkt->dts);
+    pkt->duration = av_rescale_q(pkt->duration, from, tb);
+    pkt->time_base = tb;
+    pkt->pos = pkt->pos >= 0 ? pkt->pos + m_base : -1;
+    pkt->stream_index = to;
+    return true;
+}
+
+void ChainReader::noteEnd(const AVPacket* pkt)
+{
+    const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (t == AV_NOPTS_VALUE || pkt->stream_index < 0 || unsigned(pkt->stream_index) >= m_first->nb_streams)
+        return;
+    const AVStream* st = m_first->streams[pkt->stream_index];
+    const AVMediaType type = st->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
+        return;
+    const int64_t endUs = streamTimeUs(t + std::max<int64_t>(pkt->duration, 0), st->time_base);
+    if (knownTime(endUs) && (!knownTime(m_endUs) || endUs > m_endUs))
+        m_endUs = endUs;
+}
+
+int ChainReader::read(AVPacket* pkt)
+{
+    while (true) {
+        followDiscard();
+        const int r = av_read_frame(m_fmt ? m_fmt : m_first, pkt);
+        if (r >= 0) {
+            if (!place(pkt)) {
+                av_packet_unref(pkt);
+                continue;
+            }
+            noteEnd(pkt);
+            return r;
+        }
+        // Only an Ogg demuxer that gave up (not its end, not a stop)
+        // meets a chain it cannot read.
+        const AVIOInterruptCB& cb = m_first->interrupt_callback;
+        if (!m_ogg || r == AVERROR(EAGAIN) || r == AVERROR_EOF || r == AVERROR_EXIT
+            || (cb.callback && cb.callback(cb.opaque)))
+            return r;
+        const int64_t stoppedAt = m_fmt ? m_base + avio_tell(m_fmt->pb) : avio_tell(m_first->pb);
+        if (!openNext(stoppedAt))
+            return r;
+    }
+}
+
+} // namespace orv

@@ -1,0 +1,82 @@
+// A source's packets read on across the chains of a chained Ogg (captures
+// joined byte for byte, `cat a.ogv b.ogv`). FFmpeg's Ogg demuxer (5.1)
+// stops at a chain of several streams with new serial numbers ("Changing
+// stream parameters in multistream ogg"); the reader then opens a demuxer
+// of its own at that chain's first page, over the same file, and hands on
+// its packets as if the first demuxer had read them: their streams mapped
+// by kind onto the first chain's, their time stamps in those streams' time
+// bases, following on from the end of what came before.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace orv {
+
+class ChainReader
+{
+public:
+    // fmt: the first chain's demuxer, the caller's; it stays the caller's.
+    explicit ChainReader(AVFormatContext* fmt);
+    ~ChainReader();
+    ChainReader(const ChainReader&) = delete;
+    ChainReader& operator=(const ChainReader&) = delete;
+
+    // As av_read_frame on the caller's demuxer, going on at each later
+    // chain where it stops. The streams the caller discards on its demuxer
+    // are discarded in every chain.
+    int read(AVPacket* pkt);
+    // Back to the first chain, before the caller seeks its demuxer.
+    void rewind();
+    // Seeks to ts (µs on the file's time line, as avformat_seek_file) in
+    // the latest chain already met that begins at or before it, and
+    // answers true; false, back on the first chain, when there is none:
+    // the caller then seeks its own demuxer.
+    bool seekLater(int64_t ts);
+
+    // Which chain the latest packet came from: 0 for the first.
+    int chain() const { return m_chain; }
+    // The stream of the current chain that the caller's stream `index`
+    // stands for (its codec parameters open its decoder), or null when the
+    // chain has none of that kind.
+    const AVStream* stream(int index) const;
+
+private:
+    static int readIo(void* opaque, uint8_t* buffer, int size);
+    static int64_t seekIo(void* opaque, int64_t offset, int whence);
+    bool openNext(int64_t stoppedAt);
+    bool openChainAt(int64_t start);
+    void setShift(int64_t shiftUs);
+    bool place(AVPacket* pkt);
+    void followDiscard();
+    int64_t currentChainEndUs();
+    void closeChain();
+    int64_t nextChainStart(int64_t from, int64_t stoppedAt);
+    void noteEnd(const AVPacket* pkt);
+
+    AVFormatContext* m_first;
+    bool m_ogg = false;
+    int m_chain = 0;
+    // the later chain being read: its demuxer over the first one's file
+    AVFormatContext* m_fmt = nullptr;
+    AVIOContext* m_io = nullptr;
+    int64_t m_base = 0; // where it begins in the file
+    int64_t m_pos = 0; // its reading position, from m_base
+    std::vector<int> m_toFirst; // its stream index -> the caller's, -1
+    std::vector<int64_t> m_shift; // by the caller's stream, in its time base
+    // the end of the packets handed on, µs on the file's time line
+    int64_t m_endUs;
+    // whether the current chain was read from its start (no seek since)
+    bool m_fromStart = true;
+    // each later chain once met, by chain number - 1: where it begins in
+    // the file, its shift, and where it begins on the file's time line, µs
+    std::vector<int64_t> m_bases;
+    std::vector<int64_t> m_shiftsUs;
+    std::vector<int64_t> m_beginsUs;
+};
+
+} // namespace orv
