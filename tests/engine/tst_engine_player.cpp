@@ -167,6 +167,8 @@ private slots:
     void seekLandsAtOrAfter_data();
     void seekLandsAtOrAfter();
     void stepStopAndPlay();
+    void stepOnFromTheFirstPicture_data();
+    void stepOnFromTheFirstPicture();
     void audioOnly();
     void completesWhenItsLastStreamEnds_data();
     void completesWhenItsLastStreamEnds();
@@ -200,6 +202,9 @@ void TestEnginePlayer::initTestCase()
     // the ramp in an AVI, whose index holds no entry before its first
     QVERIFY(ffmpeg({"-i", fixture("ramp.mp4"), "-c:v", "mpeg4", "-q:v", "1", "-g", "25", "-bf", "0",
                     m_dir.filePath("ramp.avi")}));
+    // the ramp 40 ms after the start of a tone: its first picture is not at 0
+    QVERIFY(ffmpeg({"-itsoffset", "0.04", "-i", fixture("ramp.mp4"), "-f", "lavfi", "-i", "sine=d=4", "-c:v",
+                    "copy", "-c:a", "aac", "-shortest", m_dir.filePath("late.mp4")}));
     // 6 s of MPEG-4 and MP3 whose picture or sound packets are noise
     const QStringList av = {"-f",   "lavfi", "-i",   "testsrc=s=320x240:r=25:d=6",
                             "-f",   "lavfi", "-i",   "sine=f=440:r=44100:d=6",
@@ -304,6 +309,38 @@ void TestEnginePlayer::stepStopAndPlay()
     QVERIFY2(paused <= uint64_t(timer.elapsed() + 100) * 1000, qPrintable(QString::number(paused)));
     QThread::msleep(200);
     QCOMPARE(Player_GetPlayTime(p), paused);
+    QCOMPARE(Player_Release(p), 1);
+}
+
+// Back to the first picture, where there is none before it, then on: each
+// step forward shows the next picture.
+void TestEnginePlayer::stepOnFromTheFirstPicture_data()
+{
+    QTest::addColumn<QString>("file"); // beside the fixtures: the ramp in MP4
+    QTest::addColumn<quint64>("first"); // the first picture's time
+    QTest::newRow("first picture at 0") << QString() << quint64(0);
+    QTest::newRow("first picture after the sound's start") << "late.mp4" << quint64(kFrameUs);
+}
+
+void TestEnginePlayer::stepOnFromTheFirstPicture()
+{
+    QFETCH(QString, file);
+    QFETCH(quint64, first);
+    Seen seen;
+    PlayerHandle p = Player_Create(-1);
+    Player_SetVideoFrameHandle(p, &Seen::handler, &seen);
+    QCOMPARE(Player_Open(p, file.isEmpty() ? m_ramp : u8(m_dir.filePath(file))), 1);
+    QCOMPARE(Player_Seek(p, 2000000), 1);
+    QCOMPARE(Player_Seek(p, 0), 1);
+    QCOMPARE(seen.rampFrame(), 0);
+    QCOMPARE(Player_FrameStep(p, -1), 0);
+    QCOMPARE(seen.rampFrame(), 0);
+    QCOMPARE(Player_GetPlayTime(p), uint64_t(first));
+    for (int frame = 1; frame <= 3; ++frame) {
+        QCOMPARE(Player_FrameStep(p, 1), 1);
+        QCOMPARE(seen.rampFrame(), frame);
+        QCOMPARE(Player_GetPlayTime(p), uint64_t(first + frame * kFrameUs));
+    }
     QCOMPARE(Player_Release(p), 1);
 }
 
