@@ -48,6 +48,7 @@ struct Seen
     int format = -1, w = 0, h = 0, stride = 0;
     QByteArray pixels; // B,G,R,A rows without padding
     std::atomic<bool> closed{false}, late{false};
+    int answer = 0; // what the handler answers: 1, it took the picture
 
     static int handler(void* user, FrameHandle f)
     {
@@ -64,7 +65,7 @@ struct Seen
         s->pixels.resize(s->w * s->h * 4);
         for (int y = 0; y < s->h; ++y)
             memcpy(s->pixels.data() + y * s->w * 4, data + y * s->stride, size_t(s->w) * 4);
-        return 0;
+        return s->answer;
     }
     int count()
     {
@@ -173,6 +174,7 @@ private slots:
     void completesWhenItsLastStreamEnds_data();
     void completesWhenItsLastStreamEnds();
     void showFrameUsesCurrentSettings();
+    void redrawHandsOnlyWhatChanged();
     void previewEqualsOutput_data();
     void previewEqualsOutput();
     void smallPicturesKeepTheirColours_data();
@@ -436,6 +438,53 @@ void TestEnginePlayer::showFrameUsesCurrentSettings()
     QCOMPARE(Player_EnableVideoCropBorder(p, 1), 1);
     QCOMPARE(Player_ShowVideoFrame(p), 1);
     QVERIFY(near(original.at(161, 120), Rgb{235, 235, 235}, 30));
+    QCOMPARE(Player_Release(p), 1);
+}
+
+// A handler that took the picture (answered 1) is not handed it again by a
+// redraw until the picture or a setting changes, or the handler is set
+// again; one that answers 0 is handed it at every redraw.
+void TestEnginePlayer::redrawHandsOnlyWhatChanged()
+{
+    Seen processed, original, declining;
+    processed.answer = original.answer = 1;
+    PlayerHandle p = Player_Create(-1);
+    Player_SetVideoFrameHandle(p, &Seen::handler, &processed);
+    Player_SetOrignalVideoFrameHandle(p, &Seen::handler, &original);
+    QCOMPARE(Player_Open(p, m_ramp), 1);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int processed, original; // pictures handed by the step and a redraw after it
+    };
+    const Step steps[] = {
+        {"first redraw", [] {}, 1, 1},
+        {"redraw again", [] {}, 0, 0},
+        {"rotated", [p] { Player_SetVideoRotate(p, 90); }, 1, 1},
+        {"crop border", [p] { Player_EnableVideoCropBorder(p, 1); }, 1, 1},
+        {"seek", [p] { Player_Seek(p, 2000000); }, 1, 1},
+        {"step", [p] { Player_FrameStep(p, 1); }, 1, 1},
+        {"processed handler set again",
+         [p, &processed] { Player_SetVideoFrameHandle(p, &Seen::handler, &processed); }, 1, 0},
+        {"stopped", [p] { Player_Stop(p); }, 1, 1},
+    };
+    for (const Step& step : steps) {
+        const int before = processed.count(), originalBefore = original.count();
+        step.act();
+        Player_ShowVideoFrame(p);
+        QVERIFY2(processed.count() - before == step.processed, step.what);
+        QVERIFY2(original.count() - originalBefore == step.original, step.what);
+    }
+    QCOMPARE(Player_ShowVideoFrame(p), 0); // nothing to hand
+    QCOMPARE(processed.rampFrame(), 0);
+
+    // A handler that does not take the picture gets it at every redraw.
+    Player_SetVideoFrameHandle(p, &Seen::handler, &declining);
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(Player_ShowVideoFrame(p), 1);
+        QCOMPARE(declining.count(), i);
+    }
     QCOMPARE(Player_Release(p), 1);
 }
 
