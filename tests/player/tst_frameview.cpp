@@ -68,6 +68,7 @@ private slots:
     void packedHandOverWithoutDataEmptiesView();
     void reducesToTheScreenOrToTheView();
     void surfaceMadeBeforeTheShow();
+    void tellsWhenItLostAPicture();
 
 private:
     VideoImageWindow* m_surface = nullptr;
@@ -328,6 +329,41 @@ void TestFrameView::surfaceMadeBeforeTheShow()
     view->showImage(pixels.data(), 64, 36, 64 * 4);
     QTRY_VERIFY_WITH_TIMEOUT(view->framesDrawn() > 0, testwait::kHangMs);
     QVERIFY(near(centre(view), QColor(0xc0, 0xc0, 0xc0)));
+}
+
+// A picture handed over and dropped on its way (here withdrawn by a seek)
+// leaves the view without it until a later one is uploaded; its surface
+// then asks for the picture again, but not while it is hidden.
+void TestFrameView::tellsWhenItLostAPicture()
+{
+    const uint w = 64, h = 36;
+    std::vector<uchar> pixels(size_t(w) * 4 * h, 0x80);
+    auto fromEngine = [&] {
+        std::thread engineThread([&] { m_view->showImage(pixels.data(), w, h, w * 4); });
+        engineThread.join();
+    };
+    fromEngine();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_view->framesUploaded(), 1);
+    QVERIFY(!m_view->lostPicture());
+    QVERIFY(!m_surface->missesPicture());
+
+    fromEngine();
+    m_view->withdrawPosted();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_view->framesUploaded(), 1);
+    QVERIFY(m_view->lostPicture());
+    QVERIFY(m_surface->missesPicture());
+    m_surface->hide();
+    QVERIFY(!m_surface->missesPicture());
+    m_surface->show();
+    QVERIFY(m_surface->missesPicture());
+
+    fromEngine();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_view->framesUploaded(), 2);
+    QVERIFY(!m_view->lostPicture());
+    QVERIFY(!m_surface->missesPicture());
 }
 
 QTEST_MAIN(TestFrameView)
