@@ -51,6 +51,7 @@ struct EnginePlayer::Request
     {
         bool ok = true;
         uint64_t time = 0; // where the time landed
+        bool drew = true; // a picture was handed to a view
         Facts facts; // an open's
         std::function<void()> then; // a call's, for the calling thread
     };
@@ -163,6 +164,8 @@ struct EnginePlayer::Shared
     bool fileDead = false;
 
     NewestSeek newest;
+    // Requests sent and not answered yet.
+    std::atomic<int> busy{0};
 
     std::mutex viewsMutex;
     FrameSink* view = nullptr;
@@ -190,14 +193,18 @@ struct EnginePlayer::Shared
     // withdraws what the view was handed without waiting for this copy, so
     // the copy, outdated, withdraws itself once posted. The count is read
     // before the picture is judged wanted, so no seek falls between.
+    // A picture not handed over, or withdrawn, answers 0: the engine's
+    // next redraw hands it again.
     int deliverTo(FrameSink* v, FrameHandle frame)
     {
         const quint64 outdatings = newest.outdatings();
         if (!v || !wanted())
             return 0;
         const int drawn = v->DrawVideoFrame(frame);
-        if (newest.outdatings() != outdatings)
+        if (newest.outdatings() != outdatings) {
             v->withdrawPosted();
+            return 0;
+        }
         return drawn;
     }
     // With mutex held: drops the requests waiting that match; how many.
@@ -262,6 +269,26 @@ struct EnginePlayer::Shared
             Player_SetOrignalVideoFrameHandle(h, hasSource ? &Shared::deliverSource : nullptr, this);
         viewRegistered = hasView;
         sourceRegistered = hasSource;
+    }
+    // The engine's redraw hands nothing to a view that has its picture; one
+    // that lost it on the way (hidden then, a copy dropped) is registered
+    // again, which has the engine hand it the picture anew. With the engine
+    // held; the views are asked under their lock, the engine called after
+    // it, as a delivery takes them the other way round.
+    void renewMissed(PlayerHandle h)
+    {
+        if (!h || h != registeredFor)
+            return;
+        bool viewMisses, sourceMisses;
+        {
+            std::lock_guard<std::mutex> lock(viewsMutex);
+            viewMisses = viewRegistered && view && view->missesPicture();
+            sourceMisses = sourceRegistered && sourceView && sourceView->missesPicture();
+        }
+        if (viewMisses)
+            Player_SetVideoFrameHandle(h, &Shared::deliver, this);
+        if (sourceMisses)
+            Player_SetOrignalVideoFrameHandle(h, &Shared::deliverSource, this);
     }
     // Posts an answer to the object if it still exists. Under the lock the
     // object cannot go away before the answer is posted; one still queued
@@ -412,10 +439,14 @@ EnginePlayer::Request::Outcome EnginePlayer::Request::step(Shared&, const Reques
     return out;
 }
 
-EnginePlayer::Request::Outcome EnginePlayer::Request::show(Shared&, const Request& r)
+// The engine skips a view that has the picture made with these settings:
+// a still picture redrawn costs nothing.
+EnginePlayer::Request::Outcome EnginePlayer::Request::show(Shared& s, const Request& r)
 {
-    Player_ShowVideoFrame(r.handle);
-    return Outcome();
+    s.renewMissed(r.handle);
+    Outcome out;
+    out.drew = Player_ShowVideoFrame(r.handle) != 0;
+    return out;
 }
 
 EnginePlayer::Request::Outcome EnginePlayer::Request::play(Shared&, const Request& r)
@@ -555,6 +586,12 @@ std::function<void()> EnginePlayer::run(const std::shared_ptr<Shared>& s, Reques
     case Request::Answer::Done:
         return done();
     case Request::Answer::Drawn: {
+        // A redraw that drew nothing has nothing to tell: the calling
+        // thread is not woken for it.
+        if (!out.drew && rule.moves == Moves::No) {
+            s->busy.fetch_sub(1);
+            return {};
+        }
         // The sizes the picture was made at, for the questions asked while
         // the worker is busy.
         const Layout layout = readLayout(r.handle);
@@ -652,7 +689,7 @@ void EnginePlayer::send(Request r)
         }
     }
     // Those that answer answer once each, unless dropped.
-    m_busy += (rule.answer == Request::Answer::None ? 0 : 1) - dropped;
+    m_shared->busy += (rule.answer == Request::Answer::None ? 0 : 1) - dropped;
     NewestSeek::queued(rule, *m_shared);
     if (start)
         QThreadPool::globalInstance()->start([s = m_shared] { work(s); });
@@ -673,7 +710,7 @@ void EnginePlayer::forgetFile()
 
 void EnginePlayer::finishRequest(quint64 sequence, quint64 generation, uint64_t time)
 {
-    --m_busy;
+    m_shared->busy.fetch_sub(1);
     if (sequence != m_timeMove.sequence || m_timeMove.moves == Moves::No)
         return;
     const TimeMove done = std::exchange(m_timeMove, TimeMove());
@@ -732,7 +769,7 @@ bool EnginePlayer::openHere(const QString& path, bool sized, unsigned width, uns
         // What waits for the file before is dropped; the rest (a close, the
         // stream choice) is waited for, with the request under way.
         std::unique_lock<std::mutex> lock(m_shared->mutex);
-        m_busy -= m_shared->drop([](const Request& w) { return w.rule().ofTheFile; });
+        m_shared->busy -= m_shared->drop([](const Request& w) { return w.rule().ofTheFile; });
         m_shared->freed.wait(lock, [this] { return !m_shared->engineHeld && !m_shared->running; });
         m_shared->engineHeld = true;
     }
@@ -846,6 +883,8 @@ bool EnginePlayer::stop()
     send(std::move(r));
     return true;
 }
+
+bool EnginePlayer::isBusy() const { return m_shared->busy.load() != 0; }
 
 bool EnginePlayer::isCompleted() const
 {

@@ -107,7 +107,7 @@ public:
     // a player or while a request that moves the time is under way.
     void poll();
     // A request is waiting or running on the worker.
-    bool isBusy() const { return m_busy != 0; }
+    bool isBusy() const;
 
     // ---- Sound and streams ---------------------------------------------------
     // 0..100.
@@ -126,7 +126,9 @@ public:
     void setFrameView(FrameSink* view);
     void setSourceFrameView(FrameSink* view);
     // Processes the current picture again, with the settings as they are
-    // when the worker gets to it, and hands it to the views.
+    // when the worker gets to it, and hands it to the views; a view that
+    // has that picture made with those settings gets nothing, unless it
+    // lost it on the way (FrameSink::missesPicture()).
     void showFrame();
     // Runs work on the worker with the engine to itself, after what was
     // asked before; what it returns then runs on this thread, unless this
@@ -199,8 +201,6 @@ private:
     // What the worker and this object share; it outlives both.
     std::shared_ptr<Shared> m_shared;
     bool m_opening = false;
-    // Requests sent and not answered yet.
-    int m_busy = 0;
     quint64 m_sequence = 0;
     // The last request that moves the time, while it is under way: how,
     // and where it lands (a target at once, a step when it is done).

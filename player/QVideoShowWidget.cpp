@@ -413,11 +413,13 @@ void QVideoShowWidget::takeScreenSize()
 
 void QVideoShowWidget::showImage(uchar* data, uint width, uint height, uint stride, int reduce)
 {
-    m_framesHanded.fetch_add(1);
+    const quint64 serial = quint64(m_framesHanded.fetch_add(1)) + 1;
     PictureBuffer copy;
     if (data) {
-        if (m_inFlight.load() >= kMaxInFlight)
+        if (m_inFlight.load() >= kMaxInFlight) {
+            noteLost(serial);
             return;
+        }
         if (reduce > 1 && stride >= width * 4) {
             int w = 0, h = 0;
             copy = reducePlane(data, int(stride), int(width), int(height), 4, reduce, &w, &h, m_planes);
@@ -429,17 +431,20 @@ void QVideoShowWidget::showImage(uchar* data, uint width, uint height, uint stri
         }
     }
     copy.setRound(m_postRound.load());
+    copy.setSerial(serial);
     m_inFlight.fetch_add(1);
     emit updateImage(copy, width, height, stride);
 }
 
 void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uint* strides, int reduce)
 {
-    m_framesHanded.fetch_add(1);
+    const quint64 serial = quint64(m_framesHanded.fetch_add(1)) + 1;
     if (!planes || !strides || !planes[0] || !planes[1] || !planes[2])
         return;
-    if (m_inFlight.load() >= kMaxInFlight)
+    if (m_inFlight.load() >= kMaxInFlight) {
+        noteLost(serial);
         return;
+    }
     PictureBuffer copies[3];
     uint copyStrides[3];
     const int chromaW = int(width + 1) / 2, chromaH = int(height + 1) / 2;
@@ -464,8 +469,10 @@ void QVideoShowWidget::showYUVImage(uchar** planes, uint width, uint height, uin
         std::copy(strides, strides + 3, copyStrides);
     }
     const unsigned round = m_postRound.load();
-    for (PictureBuffer& c : copies)
+    for (PictureBuffer& c : copies) {
         c.setRound(round);
+        c.setSerial(serial);
+    }
     m_inFlight.fetch_add(1);
     emit updateYUVImage(copies[0], copies[1], copies[2], width, height, copyStrides[0], copyStrides[1],
                         copyStrides[2]);
@@ -478,10 +485,19 @@ int QVideoShowWidget::copiesAlive() { return liveCopies.load(); }
 bool QVideoShowWidget::takes(const PictureBuffer& copy)
 {
     m_inFlight.fetch_sub(1);
-    if (copy.round() != m_postRound.load())
+    if (copy.round() != m_postRound.load()) {
+        noteLost(copy.serial());
         return false;
+    }
     ++m_framesTaken;
     return true;
+}
+
+void QVideoShowWidget::noteLost(quint64 serial)
+{
+    quint64 lost = m_lostSerial.load();
+    while (lost < serial && !m_lostSerial.compare_exchange_weak(lost, serial)) {
+    }
 }
 
 void QVideoShowWidget::initializeGL()
@@ -542,11 +558,14 @@ void QVideoShowWidget::OnUpdateImage(const PictureBuffer& copy, uint width, uint
     if (!data) {
         m_frameWidth = m_frameHeight = 0;
         m_texWidth = m_texHeight = 0;
+        m_shownSerial.store(copy.serial());
         update();
         return;
     }
-    if (!beginUpload())
+    if (!beginUpload()) {
+        noteLost(copy.serial());
         return;
+    }
     if (!m_texPacked) {
         glEnable(GL_TEXTURE_2D);
         glGenTextures(1, &m_texPacked);
@@ -564,6 +583,7 @@ void QVideoShowWidget::OnUpdateImage(const PictureBuffer& copy, uint width, uint
     if (m_frameUndrawn)
         qCDebug(lcPlayer) << "frame replaced before it was drawn";
     ++m_framesUploaded;
+    m_shownSerial.store(copy.serial());
     m_frameUndrawn = true;
     update();
 }
@@ -577,14 +597,17 @@ void QVideoShowWidget::OnUpdateYUVImage(const PictureBuffer& copyY, const Pictur
     const uchar* imageDataY = copyY.data();
     const uchar* imageDataU = copyU.data();
     const uchar* imageDataV = copyV.data();
-    if (!imageDataY || !imageDataU || !imageDataV || !beginUpload())
+    if (!imageDataY || !imageDataU || !imageDataV || !beginUpload()) {
+        noteLost(copyY.serial());
         return;
+    }
     if (!m_program) {
         glEnable(GL_TEXTURE_2D);
         m_program = buildProgram(&m_vertexShader, &m_fragmentShader);
         if (!m_program) {
             // Tried again with the next frame. The frame size stays unrecorded
             // so that the build that succeeds allocates its textures.
+            noteLost(copyY.serial());
             return;
         }
         glUseProgram(m_program);
@@ -618,6 +641,7 @@ void QVideoShowWidget::OnUpdateYUVImage(const PictureBuffer& copyY, const Pictur
     uploadPlane(m_texV, imageDataV, int(strideV), chromaW, chromaH, 1, GL_LUMINANCE, m_texWidth / 2,
                 m_texHeight / 2);
     ++m_framesUploaded;
+    m_shownSerial.store(copyY.serial());
     m_frameUndrawn = true;
     update();
 }

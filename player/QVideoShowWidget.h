@@ -25,10 +25,14 @@ public:
     explicit operator bool() const { return m_bytes != nullptr; }
     unsigned round() const { return m_round; }
     void setRound(unsigned round) { m_round = round; }
+    // Which hand-over of its view it is, counted from 1.
+    quint64 serial() const { return m_serial; }
+    void setSerial(quint64 serial) { m_serial = serial; }
 
 private:
     std::shared_ptr<uchar> m_bytes;
     unsigned m_round = 0;
+    quint64 m_serial = 0;
 };
 Q_DECLARE_METATYPE(PictureBuffer)
 
@@ -78,6 +82,10 @@ public:
 
     // Whether frames should be handed over now; safe to ask from any thread.
     bool acceptsFrames() const { return m_shown.load(std::memory_order_relaxed); }
+    // The newest picture handed over was dropped on its way (withdrawn,
+    // too many in flight, no drawing context yet) and none after it shown;
+    // any thread.
+    bool lostPicture() const { return m_lostSerial.load() > m_shownSerial.load(); }
 
     int textureWidth() const { return m_texWidth; }
     int textureHeight() const { return m_texHeight; }
@@ -116,6 +124,7 @@ protected:
 private:
     // Whether a copy handed over is taken: counts it as delivered.
     bool takes(const PictureBuffer& copy);
+    void noteLost(quint64 serial);
     void takeScreenSize();
     void takeViewSize();
     bool beginUpload();
@@ -143,6 +152,8 @@ private:
     // Raised by withdrawPosted(): a copy handed over before is not taken.
     std::atomic<unsigned> m_postRound{0};
     std::atomic<int> m_framesHanded{0};
+    // The newest hand-over lost, and the newest one uploaded.
+    std::atomic<quint64> m_lostSerial{0}, m_shownSerial{0};
     int m_framesTaken = 0;
     int m_framesUploaded = 0;
     int m_framesDrawn = 0;

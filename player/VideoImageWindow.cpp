@@ -45,23 +45,47 @@ int VideoImageWindow::DrawVideoFrame(void* frame)
                             Frame_GetVideoData2(frame)};
         // The engine's thread makes a large picture the view's size before
         // the GUI thread uploads it.
-        if (m_view->acceptsFrames())
-            m_view->showYUVImage(planes, uint(width), uint(height), strides,
-                                 m_view->reductionFor(uint(width), uint(height)));
+        if (const int reduce = handOver(width, height))
+            m_view->showYUVImage(planes, uint(width), uint(height), strides, reduce);
         return 1;
     }
     if (format == ORV_FRAME_BGRA) {
         const uint stride = uint(Frame_GetVideoStride0(frame));
         uchar* data = Frame_GetVideoData0(frame);
-        if (m_view->acceptsFrames())
-            m_view->showImage(data, uint(width), uint(height), stride,
-                              m_view->reductionFor(uint(width), uint(height)));
+        if (const int reduce = handOver(width, height))
+            m_view->showImage(data, uint(width), uint(height), stride, reduce);
         return 1;
     }
     return 0;
 }
 
+int VideoImageWindow::handOver(int width, int height)
+{
+    // A hidden view's picture is not repeated while it stays hidden: the
+    // player hands it the picture again once it shows (missesPicture()).
+    if (!m_view->acceptsFrames()) {
+        m_refused.store(true);
+        return 0;
+    }
+    const int reduce = m_view->reductionFor(uint(width), uint(height));
+    m_handedWidth.store(width);
+    m_handedHeight.store(height);
+    m_handedReduce.store(reduce);
+    m_refused.store(false);
+    return reduce;
+}
+
 void VideoImageWindow::withdrawPosted() { m_view->withdrawPosted(); }
+
+bool VideoImageWindow::missesPicture() const
+{
+    if (!m_view->acceptsFrames())
+        return false;
+    if (m_refused.load() || m_view->lostPicture())
+        return true;
+    const int w = m_handedWidth.load(), h = m_handedHeight.load();
+    return w > 0 && h > 0 && m_view->reductionFor(uint(w), uint(h)) != m_handedReduce.load();
+}
 
 int VideoImageWindow::setVideoSize(int width, int height)
 {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <atomic>
 
 class QMouseEvent;
 class QTimer;
@@ -29,6 +30,9 @@ public:
     int DrawVideoFrame(void* frame) override;
     // The frame view drops the pictures posted to it and not yet taken.
     void withdrawPosted() override;
+    // A picture came while the view was hidden, its copy was lost, or the
+    // view's size now asks for another reduction of it.
+    bool missesPicture() const override;
 
     int setVideoSize(int width, int height);
     void showFullScreen();
@@ -71,9 +75,16 @@ protected:
 
 private:
     void setFullScreenState(bool full);
+    // Notes a picture of width x height for the view: the reduction to
+    // hand it over with, 0 while the view is hidden.
+    int handOver(int width, int height);
     void refit();
 
     QVideoShowWidget* m_view = nullptr;
+    // What the last picture was: refused while hidden, or handed over at
+    // this size and reduction.
+    std::atomic<bool> m_refused{false};
+    std::atomic<int> m_handedWidth{0}, m_handedHeight{0}, m_handedReduce{1};
     int m_videoWidth = 0;
     int m_videoHeight = 0;
     QPoint m_pressPos;

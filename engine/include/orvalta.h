@@ -38,8 +38,10 @@ typedef struct OrvMerger_* MergerHandle;
 typedef struct OrvPlayer_* PlayerHandle;
 /* One delivered picture, valid only during the FrameHandler call. */
 typedef void* FrameHandle;
-/* Called for each picture a player delivers; the result is ignored. Runs on
- * the player's own thread while playing, and on the caller's thread inside
+/* Called for each picture a player delivers. Non-zero: the handler took
+ * the picture, and Player_ShowVideoFrame hands it the same picture made
+ * with the same settings no more; 0: it hands it again. Runs on the
+ * player's own thread while playing, and on the caller's thread inside
  * Player_ShowVideoFrame, and inside Seek, FrameStep and Stop when not
  * playing. A handler must not call Player_* functions. */
 typedef int (*FrameHandler)(void* user, FrameHandle frame);
@@ -337,14 +339,18 @@ ORV_API int Player_GetVideoAspectRatioY(PlayerHandle h);
 /* 0..100, a gain of volume/100. */
 ORV_API int Player_SetAudioVolume(PlayerHandle h, int volume);
 /* Processed pictures; fn NULL unregisters. A replaced handler is not called
- * after this returns. */
+ * after this returns. A handler set, even the one set before, takes the
+ * current picture anew at the next Player_ShowVideoFrame. */
 ORV_API int Player_SetVideoFrameHandle(PlayerHandle h, FrameHandler fn, void* user);
 /* The unprocessed source picture, with the crop border when enabled. */
 ORV_API int Player_SetOrignalVideoFrameHandle(PlayerHandle h, FrameHandler fn, void* user);
 /* Processes the current picture with the current settings (the subtitle at
  * the current time included) and hands it to the processed handler, then
- * the source picture to the original handler, on the caller's thread.
- * 1 if a picture was delivered. */
+ * the source picture to the original handler, on the caller's thread. A
+ * handler that took this picture made with these settings, whole (its
+ * subtitles not left out), is skipped: a redraw of a still picture costs
+ * nothing. 1 if a picture was delivered; 0 without one, or when every
+ * handler has it already. */
 ORV_API int Player_ShowVideoFrame(PlayerHandle h);
 /* The current processed picture without preview borders, scaled to exactly
  * w x hgt, as a block like Info_GetVideoImage's. Owned by the player until

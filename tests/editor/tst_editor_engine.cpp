@@ -10,23 +10,30 @@
 #include "QCropOperateDlg.h"
 #include "QSubtitleOperateDlg.h"
 #include "QVideoEditDlg.h"
+#include "QVideoShowWidget.h"
 #include "ScrollAreaforBar.h"
 #include "VideoConvertBar.h"
+#include "VideoImageWindow.h"
 #include "formats/GobelItemChunk.h"
 
 #include <orvalta.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QXmlStreamWriter>
 #include <QtTest>
 
 #include "../Waits.h"
 #include <cmath>
 #include <functional>
+#include <memory>
+
+#include <sys/resource.h>
 
 using namespace queuetest;
 
@@ -105,6 +112,44 @@ struct Probe
     Colour colour;
 };
 
+// The editor's player has done what it was asked: its worker is idle and
+// this thread has taken its answers and the pictures it posted.
+void settle()
+{
+    do {
+        if (!QThreadPool::globalInstance()->waitForDone(testwait::kHangMs))
+            qFatal("the player's worker hangs");
+        QCoreApplication::sendPostedEvents();
+    } while (QThreadPool::globalInstance()->activeThreadCount() != 0);
+}
+
+// The processor time this process has used, in seconds.
+double processorSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec)
+        + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The editor shown on a clip, playing once open, then paused on a picture
+// its output preview shows.
+std::unique_ptr<QVideoEditDlg> pausedEditor(const QString& clip)
+{
+    auto editor = std::make_unique<QVideoEditDlg>(nullptr);
+    editor->show();
+    QSignalSpy opened(editor.get(), &QVideoEditDlg::openFinished);
+    if (!editor->OpenVideoFile(clip, 0, 0) || !opened.wait(testwait::kHangMs) || !opened.at(0).at(0).toBool())
+        return nullptr;
+    QVideoShowWidget* view = editor->m_videoPreviewWidget->videoView();
+    if (!QTest::qWaitFor([&] { return editor->m_btnPause->isVisible() && view->framesUploaded() > 0; },
+                         testwait::kHangMs))
+        return nullptr;
+    editor->m_btnPause->click();
+    settle();
+    return editor;
+}
+
 // Pixels of the lower fifth that are not the grey ground: burnt-in text.
 int textPixels(const QImage& frame)
 {
@@ -135,6 +180,8 @@ private slots:
     void editThenConvert_data();
     void editThenConvert();
     void hiddenEditorCost();
+    void pausedRedrawsOnlyWhatChanged();
+    void pausedEditorProcessorUse();
 
 private:
     ResourceCopy m_resources; // a profile is shipped by the test
@@ -223,6 +270,10 @@ void TestEditorEngine::initTestCase()
     xml.writeEndDocument();
     profile.close();
     g_itemChunk.setNames("MP4.png", "Test", name);
+
+    // 1080p, for what the paused editor costs.
+    QVERIFY(run({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=4", "-c:v", "libx264", "-preset",
+                 "ultrafast", "-pix_fmt", "yuv420p", d + "hd.mp4"}));
 
     // Without the engine's player the editor cannot open anything.
     QVideoEditDlg probe(nullptr);
@@ -384,6 +435,78 @@ void TestEditorEngine::hiddenEditorCost()
     const HiddenEditorCost cost = measureHiddenEditorCost(files);
     QCOMPARE(cost.added, 20);
     figures::report("editor.hidden_cost_ratio_engine", cost.ratio(), "ratio", 1.2);
+}
+
+// Paused, the editor redraws its previews twenty times a second: the same
+// picture made with the same settings reaches no view, while a change of
+// the settings, a step and a preview shown anew do.
+void TestEditorEngine::pausedRedrawsOnlyWhatChanged()
+{
+    if (!m_ready)
+        QSKIP("the engine reports no player");
+    auto editor = pausedEditor(m_dir.filePath("lr.mp4"));
+    QVERIFY(editor);
+    QVideoShowWidget* output = editor->m_videoPreviewWidget->videoView();
+    QVideoShowWidget* source = editor->m_videoOrignalWidget->videoView();
+    const auto redraws = [&] {
+        for (int i = 0; i < 10; ++i) {
+            editor->UpdataScreen();
+            settle();
+        }
+    };
+    const auto handed = [&] { return std::make_pair(output->framesHanded(), source->framesHanded()); };
+
+    const auto paused = handed();
+    redraws();
+    QCOMPARE(handed(), paused);
+
+    // the Crop tab shows the source preview and its crop border
+    editor->OnCropBtn();
+    redraws();
+    QVERIFY(output->framesHanded() > paused.first);
+    QVERIFY(source->framesUploaded() > 0);
+    const auto cropTab = handed();
+    redraws();
+    QCOMPARE(handed(), cropTab);
+
+    editor->cropPanel()->m_btnRightRotate->click();
+    redraws();
+    QVERIFY(output->framesHanded() > cropTab.first);
+    const int rotated = output->framesUploaded();
+    redraws();
+    QCOMPARE(output->framesUploaded(), rotated);
+
+    editor->OnTrimBtn();
+    settle();
+    const auto trimTab = handed();
+    editor->OnNextStep();
+    settle();
+    QVERIFY(output->framesHanded() > trimTab.first);
+}
+
+// What the whole program costs with the editor open and paused on a 1080p
+// clip, in percent of one core, budget 2.
+void TestEditorEngine::pausedEditorProcessorUse()
+{
+    if (!m_ready)
+        QSKIP("the engine reports no player");
+    auto editor = pausedEditor(m_dir.filePath("hd.mp4"));
+    QVERIFY(editor);
+    // At rest: what the open set going has ended.
+    QTest::qWait(5000);
+    QElapsedTimer wall;
+    const double before = processorSeconds();
+    wall.start();
+    {
+        // The event loop alone, as in the program (qWait polls).
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const double used = processorSeconds() - before;
+    const double percent = 100.0 * used / (wall.elapsed() / 1000.0);
+    qInfo("editor paused on a 1080p clip: %.3f s of processor time in %.1f s", used, wall.elapsed() / 1000.0);
+    figures::report("editor.paused_cpu_percent", percent, "% of a core", 2);
 }
 
 QTEST_MAIN(TestEditorEngine)

@@ -48,6 +48,7 @@ struct Seen
     int format = -1, w = 0, h = 0, stride = 0;
     QByteArray pixels; // B,G,R,A rows without padding
     std::atomic<bool> closed{false}, late{false};
+    int answer = 0; // what the handler answers: 1, it took the picture
 
     static int handler(void* user, FrameHandle f)
     {
@@ -64,7 +65,7 @@ struct Seen
         s->pixels.resize(s->w * s->h * 4);
         for (int y = 0; y < s->h; ++y)
             memcpy(s->pixels.data() + y * s->w * 4, data + y * s->stride, size_t(s->w) * 4);
-        return 0;
+        return s->answer;
     }
     int count()
     {
@@ -167,10 +168,13 @@ private slots:
     void seekLandsAtOrAfter_data();
     void seekLandsAtOrAfter();
     void stepStopAndPlay();
+    void stepOnFromTheFirstPicture_data();
+    void stepOnFromTheFirstPicture();
     void audioOnly();
     void completesWhenItsLastStreamEnds_data();
     void completesWhenItsLastStreamEnds();
     void showFrameUsesCurrentSettings();
+    void redrawHandsOnlyWhatChanged();
     void previewEqualsOutput_data();
     void previewEqualsOutput();
     void smallPicturesKeepTheirColours_data();
@@ -201,6 +205,9 @@ void TestEnginePlayer::initTestCase()
     // the ramp in an AVI, whose index holds no entry before its first
     QVERIFY(ffmpeg({"-i", fixture("ramp.mp4"), "-c:v", "mpeg4", "-q:v", "1", "-g", "25", "-bf", "0",
                     m_dir.filePath("ramp.avi")}));
+    // the ramp 40 ms after the start of a tone: its first picture is not at 0
+    QVERIFY(ffmpeg({"-itsoffset", "0.04", "-i", fixture("ramp.mp4"), "-f", "lavfi", "-i", "sine=d=4", "-c:v",
+                    "copy", "-c:a", "aac", "-shortest", m_dir.filePath("late.mp4")}));
     // 6 s of MPEG-4 and MP3 whose picture or sound packets are noise
     const QStringList av = {"-f",   "lavfi", "-i",   "testsrc=s=320x240:r=25:d=6",
                             "-f",   "lavfi", "-i",   "sine=f=440:r=44100:d=6",
@@ -308,6 +315,38 @@ void TestEnginePlayer::stepStopAndPlay()
     QCOMPARE(Player_Release(p), 1);
 }
 
+// Back to the first picture, where there is none before it, then on: each
+// step forward shows the next picture.
+void TestEnginePlayer::stepOnFromTheFirstPicture_data()
+{
+    QTest::addColumn<QString>("file"); // beside the fixtures: the ramp in MP4
+    QTest::addColumn<quint64>("first"); // the first picture's time
+    QTest::newRow("first picture at 0") << QString() << quint64(0);
+    QTest::newRow("first picture after the sound's start") << "late.mp4" << quint64(kFrameUs);
+}
+
+void TestEnginePlayer::stepOnFromTheFirstPicture()
+{
+    QFETCH(QString, file);
+    QFETCH(quint64, first);
+    Seen seen;
+    PlayerHandle p = Player_Create(-1);
+    Player_SetVideoFrameHandle(p, &Seen::handler, &seen);
+    QCOMPARE(Player_Open(p, file.isEmpty() ? m_ramp : u8(m_dir.filePath(file))), 1);
+    QCOMPARE(Player_Seek(p, 2000000), 1);
+    QCOMPARE(Player_Seek(p, 0), 1);
+    QCOMPARE(seen.rampFrame(), 0);
+    QCOMPARE(Player_FrameStep(p, -1), 0);
+    QCOMPARE(seen.rampFrame(), 0);
+    QCOMPARE(Player_GetPlayTime(p), uint64_t(first));
+    for (int frame = 1; frame <= 3; ++frame) {
+        QCOMPARE(Player_FrameStep(p, 1), 1);
+        QCOMPARE(seen.rampFrame(), frame);
+        QCOMPARE(Player_GetPlayTime(p), uint64_t(first + frame * kFrameUs));
+    }
+    QCOMPARE(Player_Release(p), 1);
+}
+
 void TestEnginePlayer::audioOnly()
 {
     PlayerHandle p = Player_Create(27);
@@ -400,6 +439,53 @@ void TestEnginePlayer::showFrameUsesCurrentSettings()
     QCOMPARE(Player_EnableVideoCropBorder(p, 1), 1);
     QCOMPARE(Player_ShowVideoFrame(p), 1);
     QVERIFY(near(original.at(161, 120), Rgb{235, 235, 235}, 30));
+    QCOMPARE(Player_Release(p), 1);
+}
+
+// A handler that took the picture (answered 1) is not handed it again by a
+// redraw until the picture or a setting changes, or the handler is set
+// again; one that answers 0 is handed it at every redraw.
+void TestEnginePlayer::redrawHandsOnlyWhatChanged()
+{
+    Seen processed, original, declining;
+    processed.answer = original.answer = 1;
+    PlayerHandle p = Player_Create(-1);
+    Player_SetVideoFrameHandle(p, &Seen::handler, &processed);
+    Player_SetOrignalVideoFrameHandle(p, &Seen::handler, &original);
+    QCOMPARE(Player_Open(p, m_ramp), 1);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int processed, original; // pictures handed by the step and a redraw after it
+    };
+    const Step steps[] = {
+        {"first redraw", [] {}, 1, 1},
+        {"redraw again", [] {}, 0, 0},
+        {"rotated", [p] { Player_SetVideoRotate(p, 90); }, 1, 1},
+        {"crop border", [p] { Player_EnableVideoCropBorder(p, 1); }, 1, 1},
+        {"seek", [p] { Player_Seek(p, 2000000); }, 1, 1},
+        {"step", [p] { Player_FrameStep(p, 1); }, 1, 1},
+        {"processed handler set again",
+         [p, &processed] { Player_SetVideoFrameHandle(p, &Seen::handler, &processed); }, 1, 0},
+        {"stopped", [p] { Player_Stop(p); }, 1, 1},
+    };
+    for (const Step& step : steps) {
+        const int before = processed.count(), originalBefore = original.count();
+        step.act();
+        Player_ShowVideoFrame(p);
+        QVERIFY2(processed.count() - before == step.processed, step.what);
+        QVERIFY2(original.count() - originalBefore == step.original, step.what);
+    }
+    QCOMPARE(Player_ShowVideoFrame(p), 0); // nothing to hand
+    QCOMPARE(processed.rampFrame(), 0);
+
+    // A handler that does not take the picture gets it at every redraw.
+    Player_SetVideoFrameHandle(p, &Seen::handler, &declining);
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(Player_ShowVideoFrame(p), 1);
+        QCOMPARE(declining.count(), i);
+    }
     QCOMPARE(Player_Release(p), 1);
 }
 

@@ -56,12 +56,14 @@ public:
         return 1;
     }
     void withdrawPosted() override { m_round.fetch_add(1); }
+    bool missesPicture() const override { return misses.load(); }
     void holdNext() { m_holdNext = true; }
     bool waitHeld() { return m_held.tryAcquire(1, testwait::kHangMs); }
     void letGo() { m_letGo.release(); }
 
     int taken = 0;
     bool letGoInTime = true;
+    std::atomic<bool> misses{false};
 
 private:
     std::atomic<unsigned> m_round{0};
@@ -236,6 +238,19 @@ void TestEnginePlayer::steps_data()
             + QStringList{"Player_GetPlayTime(P1)"})
         << QStringList{"pictures 1", "time 3000000"};
 
+    // A redraw hands a view only what it lacks (the engine's part); a view
+    // that lost its picture on the way is registered again first, which has
+    // the engine hand it the picture anew.
+    QTest::newRow("a redraw for a view that has its picture")
+        << QStringList{"create", "open /media/clip.mp4", "view", "settle", "mark", "frame", "settle"}
+        << (QStringList{"Player_ShowVideoFrame(P1)"} + layout("P1")) << QStringList{};
+    QTest::newRow("a redraw for a view that lost its picture")
+        << QStringList{"create", "open /media/clip.mp4", "view", "settle", "misses", "mark", "frame",
+                       "settle"}
+        << (QStringList{"Player_SetVideoFrameHandle(P1, fn, ptr)", "Player_ShowVideoFrame(P1)"}
+            + layout("P1"))
+        << QStringList{};
+
     // The open on the worker.
     QTest::newRow("on the worker: the file, its first picture, its facts, the answer")
         << QStringList{"create", "mark", "begin /media/clip.mp4 640 360", "settle", "size"}
@@ -361,6 +376,8 @@ void TestEnginePlayer::steps()
         else if (verb == "view") {
             surface = std::make_unique<PostedPictures>();
             player->setFrameView(surface.get());
+        } else if (verb == "misses") {
+            surface->misses = true;
         } else if (verb == "holdpicture") {
             surface->holdNext();
         } else if (verb == "pictureheld") {

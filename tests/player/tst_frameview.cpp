@@ -76,6 +76,7 @@ private slots:
     void warmUpPlanByDriver();
     void warmUpKeepsItsSurfaceOnTheGuiThread_data();
     void warmUpKeepsItsSurfaceOnTheGuiThread();
+    void tellsWhenItLostAPicture();
 
 private:
     VideoImageWindow* m_surface = nullptr;
@@ -416,6 +417,41 @@ void TestFrameView::warmUpKeepsItsSurfaceOnTheGuiThread()
     if (threadsTaken)
         qInfo("GL renderer: %s", renderer.constData());
     QTRY_VERIFY_WITH_TIMEOUT(warmUp.isNull(), testwait::kHangMs);
+}
+
+// A picture handed over and dropped on its way (here withdrawn by a seek)
+// leaves the view without it until a later one is uploaded; its surface
+// then asks for the picture again, but not while it is hidden.
+void TestFrameView::tellsWhenItLostAPicture()
+{
+    const uint w = 64, h = 36;
+    std::vector<uchar> pixels(size_t(w) * 4 * h, 0x80);
+    auto fromEngine = [&] {
+        std::thread engineThread([&] { m_view->showImage(pixels.data(), w, h, w * 4); });
+        engineThread.join();
+    };
+    fromEngine();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_view->framesUploaded(), 1);
+    QVERIFY(!m_view->lostPicture());
+    QVERIFY(!m_surface->missesPicture());
+
+    fromEngine();
+    m_view->withdrawPosted();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_view->framesUploaded(), 1);
+    QVERIFY(m_view->lostPicture());
+    QVERIFY(m_surface->missesPicture());
+    m_surface->hide();
+    QVERIFY(!m_surface->missesPicture());
+    m_surface->show();
+    QVERIFY(m_surface->missesPicture());
+
+    fromEngine();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_view->framesUploaded(), 2);
+    QVERIFY(!m_view->lostPicture());
+    QVERIFY(!m_surface->missesPicture());
 }
 
 QTEST_MAIN(TestFrameView)

@@ -156,6 +156,9 @@ void TestVideoSurface::hiddenPictureDropsFrames()
     QVERIFY(Player_ShowVideoFrame(player));
     QCOMPARE(window.videoView()->framesHanded(), 0);
     QCOMPARE(orvfake::player("P1")->processedFrames, 1);
+    QVERIFY(!window.missesPicture()); // nothing to show it on yet
+    window.show();
+    QVERIFY(window.missesPicture()); // shown, it asks for the picture it let go
     Player_Release(player);
 }
 

@@ -520,8 +520,10 @@ void LayerStack::Impl::drawSubtitles(AVFrame* f, int64_t ptsUs, bool wait)
     // An event at time t shows at t + delay.
     const int64_t t = ptsUs - s.subDelayUs;
     if (wait && feed->kind() == SubtitleFeed::Kind::Stream) {
+        // A loader that has not read this far yet may hold text for it: the
+        // picture counts as gone without it.
         if (streamWait.count() > 0)
-            feed->waitLoaded(t + kReadAheadUs, std::chrono::steady_clock::now() + streamWait);
+            textLate = !feed->waitLoaded(t + kReadAheadUs, std::chrono::steady_clock::now() + streamWait);
         else
             feed->waitLoaded(t + kReadAheadUs);
     }

@@ -59,8 +59,9 @@ public:
     // depend on how busy the machine was. May change between pictures.
     enum class BudgetClock { Wall, RenderCpu };
     void setRenderBudget(int ms, BudgetClock clock = BudgetClock::Wall);
-    // Whether the last apply() ran out of its budget: its picture went out
-    // without its subtitles (a player draws it again once it stays).
+    // Whether the last apply() ran out of its budget, or of its wait for
+    // the embedded-stream loader: its picture may have gone out without its
+    // subtitles (a player draws it again once it stays).
     bool textLeftOut() const;
 
     // An apply() with waitForSubtitles waits at most this long on the clock

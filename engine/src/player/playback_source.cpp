@@ -464,8 +464,15 @@ FramePtr PlaybackSource::previousPicture(int64_t beforeUs)
             break;
         }
         if (last || target <= 0) {
-            if (last)
+            if (last) {
                 m_lastOutUs = timeOf(last.get());
+            } else {
+                // Nothing before it: the picture shown stays, so the one
+                // after it comes next, not itself again.
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_video.empty() && timeOf(m_video.front().get()) == beforeUs)
+                    m_video.pop_front();
+            }
             return last;
         }
     }

@@ -100,6 +100,7 @@ bool Player::open(const std::string& path, unsigned w, unsigned h)
         std::lock_guard<std::mutex> lock(m_delivery);
         m_current = std::move(first);
         m_currentUs = t;
+        ++m_currentSerial;
     }
     std::lock_guard<std::mutex> lock(m_state);
     m_running = m_completed = m_atEnd = false;
@@ -133,6 +134,7 @@ void Player::closeLocked()
         std::lock_guard<std::mutex> lock(m_delivery);
         m_current.reset();
         m_currentUs = 0;
+        ++m_currentSerial;
         m_layers.close();
         m_builtFile = 0;
     }
@@ -173,6 +175,7 @@ void Player::stopPlayback()
         m_running = false;
         m_stopPresenter = true;
     }
+    m_runOrStop.notify_all();
     if (m_source)
         m_source->notify();
     if (m_presenter.joinable())
@@ -202,6 +205,7 @@ bool Player::play()
         }
     }
     if (!completed && presenterAlive) {
+        m_runOrStop.notify_all();
         m_source->notify();
         return true;
     }
@@ -301,6 +305,7 @@ void Player::setCurrent(FramePtr picture, bool deliverIt)
     if (picture) {
         m_current = std::move(picture);
         m_currentUs = PlaybackSource::timeOf(m_current.get());
+        ++m_currentSerial;
     }
     {
         std::lock_guard<std::mutex> state(m_state);
@@ -472,13 +477,16 @@ bool Player::readClock(int64_t* pos, bool* running)
     return true;
 }
 
-// Paused: the device's queue is cleared once, then the loop sleeps.
+// Paused: the device's queue is cleared once, then the loop sleeps until
+// the clock runs again or it is told to stop, with no look at the clock
+// meanwhile: a paused preview costs nothing.
 void Player::idleWhilePaused(PresenterRun& run)
 {
     if (run.wasRunning && m_audio)
         m_audio->clear();
     run.wasRunning = false;
-    m_source->waitChange(kMaxSleepUs);
+    std::unique_lock<std::mutex> lock(m_state);
+    m_runOrStop.wait(lock, [this] { return m_running || m_stopPresenter; });
 }
 
 // Sound due within kAudioLeadUs goes to the audio output, which drops what
@@ -508,6 +516,7 @@ bool Player::showDuePicture(PresenterRun& run, int64_t pos, int64_t* next)
     std::lock_guard<std::mutex> lock(m_delivery);
     m_current = std::move(f);
     m_currentUs = PlaybackSource::timeOf(m_current.get());
+    ++m_currentSerial;
     deliver();
     std::lock_guard<std::mutex> state(m_state);
     m_shownUs = m_currentUs;
@@ -550,6 +559,7 @@ void Player::ensureChain()
     {
         std::lock_guard<std::mutex> lock(m_settingsMutex);
         m_borders = Borders{m_settings.layers.textBorder, m_settings.layers.imageBorder, m_cropBorder};
+        m_chainSettings = m_settingsSerial;
         geometry = m_geometryVersion;
         layers = m_layersVersion;
         if (m_builtFile == m_fileGeneration && geometry == m_builtGeometry && layers == m_builtLayers)
@@ -621,17 +631,22 @@ FramePtr Player::processed(const AVFrame* src, int64_t ptsUs, bool borders, bool
     return out;
 }
 
-// The current picture to both handlers; with m_delivery held.
-void Player::deliver()
+// The current picture to the handlers; with m_delivery held.
+bool Player::deliver(bool fresh)
 {
     if (!m_current || !m_source || (!m_frameFn && !m_originalFn))
-        return;
+        return false;
     ensureChain();
-    if (m_subtitleSource == SubtitleSource::ClosedCaption) {
-        if (const AVFrameSideData* sd = av_frame_get_side_data(m_current.get(), AV_FRAME_DATA_A53_CC))
-            m_layers.feedCaptions(sd->data, sd->size, m_currentUs);
-    }
-    if (m_frameFn) {
+    const Taken now{m_currentSerial, m_chainSettings};
+    const bool toFrame = m_frameFn && !(fresh && m_frameTaken == now);
+    const bool toOriginal = m_originalFn && !(fresh && m_originalTaken == now);
+    bool called = false;
+    if (toFrame) {
+        m_frameTaken = Taken();
+        if (m_subtitleSource == SubtitleSource::ClosedCaption) {
+            if (const AVFrameSideData* sd = av_frame_get_side_data(m_current.get(), AV_FRAME_DATA_A53_CC))
+                m_layers.feedCaptions(sd->data, sd->size, m_currentUs);
+        }
         bool still;
         {
             std::lock_guard<std::mutex> state(m_state);
@@ -639,27 +654,35 @@ void Player::deliver()
         }
         FramePtr out = processed(m_current.get(), m_currentUs, true, still);
         const DeliveredFrame* frame = out ? m_bgra.convert(out.get()) : nullptr;
-        if (frame)
-            m_frameFn(m_frameUser, const_cast<DeliveredFrame*>(frame));
+        // A picture that went without its text is drawn again.
+        called = called || frame != nullptr;
+        if (frame && m_frameFn(m_frameUser, const_cast<DeliveredFrame*>(frame)) != 0
+            && !m_layers.textLeftOut())
+            m_frameTaken = now;
     }
-    if (m_originalFn) {
+    if (toOriginal) {
+        m_originalTaken = Taken();
         FramePtr out(av_frame_alloc());
         if (!out)
-            return;
+            return called;
         if (const int err = m_originalChain.process(m_current.get(), out.get()); err < 0) {
             logf(LogError, "video chain failed: %s", avErrorText(err).c_str());
-            return;
+            return called;
         }
         if (m_borders.crop) {
             const GeometryPlan& plan = m_chain.plan();
             if (av_frame_make_writable(out.get()) < 0)
-                return;
+                return called;
             // drawn inside the crop rectangle, so a full-frame crop shows it too
             drawPreviewBorder(out.get(), plan.cropX + 2, plan.cropY + 2, plan.cropW - 4, plan.cropH - 4);
         }
-        if (const DeliveredFrame* frame = m_originalBgra.convert(out.get()))
-            m_originalFn(m_originalUser, const_cast<DeliveredFrame*>(frame));
+        if (const DeliveredFrame* frame = m_originalBgra.convert(out.get())) {
+            called = true;
+            if (m_originalFn(m_originalUser, const_cast<DeliveredFrame*>(frame)) != 0)
+                m_originalTaken = now;
+        }
     }
+    return called;
 }
 
 void Player::setHandler(FrameHandler fn, void* user, bool original)
@@ -668,12 +691,15 @@ void Player::setHandler(FrameHandler fn, void* user, bool original)
     std::lock_guard<std::mutex> lock(m_delivery);
     (original ? m_originalFn : m_frameFn) = fn;
     (original ? m_originalUser : m_frameUser) = fn ? user : nullptr;
+    // Set again, even as it was: it takes the picture anew at the next redraw.
+    (original ? m_originalTaken : m_frameTaken) = Taken();
 }
 
 void Player::setCropBorder(bool on)
 {
     std::lock_guard<std::mutex> lock(m_settingsMutex);
     m_cropBorder = on;
+    ++m_settingsSerial;
 }
 
 bool Player::showFrame()
@@ -682,8 +708,7 @@ bool Player::showFrame()
     std::lock_guard<std::mutex> lock(m_delivery);
     if (!m_source || !m_current)
         return false;
-    deliver();
-    return true;
+    return deliver(true);
 }
 
 unsigned char* Player::capture(int w, int h)

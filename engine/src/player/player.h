@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_settingsMutex);
         fn(m_settings);
+        ++m_settingsSerial;
         if (part == Part::Geometry)
             ++m_geometryVersion;
         else if (part == Part::Layers)
@@ -122,7 +124,10 @@ private:
     void ensureChain();
     void setSubtitleBudget(bool still);
     FramePtr processed(const AVFrame* src, int64_t ptsUs, bool borders, bool still);
-    void deliver();
+    // To both handlers; fresh: only to those that have not taken this
+    // picture made with these settings.
+    // Whether a handler was called.
+    bool deliver(bool fresh = false);
 
     std::mutex m_api;
     std::atomic<bool> m_cancelOpen{false};
@@ -137,6 +142,8 @@ private:
     }();
     bool m_cropBorder = false;
     uint64_t m_geometryVersion = 1, m_layersVersion = 1;
+    // Raised by every setting, the preview borders included.
+    uint64_t m_settingsSerial = 1;
     std::atomic<int> m_volume{100};
     int m_audioIndex = -1;
 
@@ -158,6 +165,18 @@ private:
     LayerStack m_layers;
     uint64_t m_builtFile = 0, m_builtGeometry = 0, m_builtLayers = 0;
     Borders m_borders;
+    // What a handler has taken (answered non-zero for): the picture, by the
+    // serial of the current one, and the settings it was made with. A
+    // redraw hands a handler nothing new otherwise: the editor redraws a
+    // still picture twenty times a second.
+    struct Taken
+    {
+        uint64_t picture = 0, settings = 0;
+        bool operator==(const Taken& o) const { return picture == o.picture && settings == o.settings; }
+    };
+    uint64_t m_currentSerial = 0;
+    uint64_t m_chainSettings = 0; // m_settingsSerial as ensureChain last read it
+    Taken m_frameTaken, m_originalTaken;
     SubtitleSource m_subtitleSource = SubtitleSource::None;
     BgraConverter m_bgra, m_originalBgra;
 
@@ -165,6 +184,9 @@ private:
     using Clock = std::chrono::steady_clock;
     bool m_running = false; // the clock runs
     bool m_stopPresenter = false;
+    // Raised when the clock starts or the presenter is told to stop: a
+    // paused presenter sleeps until then.
+    std::condition_variable m_runOrStop;
     bool m_completed = false;
     bool m_atEnd = false; // parked past the last picture: time = duration
     int64_t m_baseUs = 0; // position when the clock last started or stopped

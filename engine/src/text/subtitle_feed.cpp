@@ -343,10 +343,11 @@ void SubtitleFeed::waitLoaded(int64_t untilUs)
     m_cond.wait(lock, [&] { return m_done || m_waitsCancelled || m_loadedUs >= untilUs; });
 }
 
-void SubtitleFeed::waitLoaded(int64_t untilUs, std::chrono::steady_clock::time_point deadline)
+bool SubtitleFeed::waitLoaded(int64_t untilUs, std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cond.wait_until(lock, deadline, [&] { return m_done || m_waitsCancelled || m_loadedUs >= untilUs; });
+    return m_cond.wait_until(lock, deadline,
+                             [&] { return m_done || m_waitsCancelled || m_loadedUs >= untilUs; });
 }
 
 void SubtitleFeed::cancelWaits()

@@ -64,9 +64,10 @@ public:
     void feedCaptions(const uint8_t* data, size_t size, int64_t ptsUs);
 
     // Blocks until the reader has passed untilUs or finished, or waits
-    // are cancelled; the second form at most until the deadline.
+    // are cancelled; the second form at most until the deadline, false
+    // when the deadline came first.
     void waitLoaded(int64_t untilUs);
-    void waitLoaded(int64_t untilUs, std::chrono::steady_clock::time_point deadline);
+    bool waitLoaded(int64_t untilUs, std::chrono::steady_clock::time_point deadline);
     // Any thread: every wait returns at once from now on (a job aborts).
     void cancelWaits();
 
