@@ -317,7 +317,7 @@ void RunQueue::sourceRead(const QPointer<RunTask>& task, const SourceFacts& fact
     // changed again since (a recording still being written would be read
     // for ever): it writes, and is judged by, what was read.
     if (waitsForStart(*task))
-        openJob(*task);
+        openJob(*task, false);
     if (m_mergeReading) {
         m_mergeReading = false;
         if (m_running && m_merging) {
@@ -447,10 +447,10 @@ void RunQueue::start(RunTask& task)
     // Started once its source has been read again.
     if (m_reading.contains(&task))
         return;
-    openJob(task);
+    openJob(task, true);
 }
 
-void RunQueue::openJob(RunTask& task)
+void RunQueue::openJob(RunTask& task, bool checkSource)
 {
     ConvertTask& record = task.m_record;
     const QString output = m_outputs.take(m_request.outputFolder, record.name(), record.target().V_Extend);
@@ -468,15 +468,26 @@ void RunQueue::openJob(RunTask& task)
         return;
     const QPointer<RunQueue> self(this);
     RunTask* opening = &task;
-    task.job().open(record, output, [self, opening] {
-        if (self)
-            self->opened(*opening);
-    });
+    task.job().open(
+        record, output,
+        [self, opening] {
+            if (self)
+                self->opened(*opening);
+        },
+        checkSource);
 }
 
 void RunQueue::opened(RunTask& task)
 {
     ConvertJob& job = task.job();
+    if (job.sourceChanged()) {
+        // It changed while its open waited behind other work: read again,
+        // then opened under the same name on what was read.
+        job.releaseLater();
+        m_outputs.giveBack(task.m_record.outputPath());
+        readAgain(task);
+        return;
+    }
     if (!job.created()) {
         fail(task, rowText("The converter could not be created."));
         return;

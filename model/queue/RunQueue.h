@@ -320,8 +320,10 @@ private:
     // Reads the source of a task that changed on disk again, with its
     // picture, on the opener thread; the task starts once its facts are in.
     void readAgain(RunTask& task);
-    // start and mergeCurrent, on the source's facts as they are.
-    void openJob(RunTask& task);
+    // start and mergeCurrent, on the source's facts as they are; a job
+    // whose source is checked is not opened should it have changed by the
+    // time its open comes round on the opener thread (it is read again).
+    void openJob(RunTask& task, bool checkSource);
     void mergeAdd(RunTask& item);
     void sourceRead(const QPointer<RunTask>& task, const SourceFacts& facts);
     void appendHistory(const QString& category, const QString& path);

@@ -10,6 +10,7 @@
 #include "formats/ProfileFile.h"
 #include "queue/ConvertJob.h"
 #include "queue/ConvertTask.h"
+#include "queue/Opener.h"
 #include "queue/RunQueue.h"
 
 #include "TestFormats.h"
@@ -19,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -205,7 +207,8 @@ private slots:
     // A source replaced on disk by a shorter or a longer clip after it was
     // added: before Convert, or after it while its task waits for its turn
     // (five tasks ahead of it hold the slots, or the merge works on the item
-    // before it). Its job reads it again as it opens: the task shows the new
+    // before it), or while its open waits behind other work on the opener
+    // thread. Its job reads it again as it opens: the task shows the new
     // length and size, the output holds the new clip whole, its end is judged
     // against the new length (not "ended early", nor cut at the old length)
     // and the output is listed.
@@ -217,18 +220,22 @@ private slots:
         // The 1 s tasks queued before it; with none, it is replaced before
         // Convert, else once the first of them has started.
         QTest::addColumn<int>("ahead");
+        // Replaced after Convert, while the opener thread is held.
+        QTest::addColumn<bool>("whileOpening");
         QTest::newRow("3 s replaced by 1 s") << "3"
-                                             << "1" << false << 0;
+                                             << "1" << false << 0 << false;
         QTest::newRow("1 s replaced by 3 s") << "1"
-                                             << "3" << false << 0;
+                                             << "3" << false << 0 << false;
         QTest::newRow("merge: 3 s replaced by 1 s") << "3"
-                                                    << "1" << true << 0;
+                                                    << "1" << true << 0 << false;
         QTest::newRow("waiting for a slot: 1 s replaced by 3 s") << "1"
-                                                                 << "3" << false << 5;
+                                                                 << "3" << false << 5 << false;
         QTest::newRow("waiting for a slot: 3 s replaced by 1 s") << "3"
-                                                                 << "1" << false << 5;
+                                                                 << "1" << false << 5 << false;
         QTest::newRow("merge, waiting for its turn: 1 s replaced by 3 s") << "1"
-                                                                          << "3" << true << 1;
+                                                                          << "3" << true << 1 << false;
+        QTest::newRow("while its open waits: 1 s replaced by 3 s") << "1"
+                                                                   << "3" << false << 0 << true;
     }
 
     void replacedSource()
@@ -237,6 +244,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(bool, merge);
         QFETCH(int, ahead);
+        QFETCH(bool, whileOpening);
         QTemporaryDir dir;
         const QString source = dir.filePath("clip.mp4");
         mediatools::ClipSpec spec;
@@ -250,12 +258,28 @@ private slots:
         task->record().applyFacts(SourceProbe::probeFacts(source));
         task->record().applyFormat(taskFormat());
         queue.append(task);
-        QCOMPARE(qRound(task->record().totalUs() / 1e6), before.toInt());
+        const ConvertTask& record = task->record();
+        QCOMPARE(qRound(record.totalUs() / 1e6), before.toInt());
 
         spec.seconds = after;
         bool replaced = false;
         bool waited = false;
-        if (ahead == 0) {
+        // Holds the opener thread until released (also should the test fail
+        // first).
+        struct Release
+        {
+            std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+            bool held = false;
+            ~Release()
+            {
+                if (held)
+                    gate->release();
+            }
+        } release;
+        if (whileOpening) {
+            release.held = true;
+            Opener::run([gate = release.gate] { gate->acquire(); });
+        } else if (ahead == 0) {
             QVERIFY(mediatools::makeClip(source, spec));
             replaced = true;
         } else {
@@ -287,11 +311,18 @@ private slots:
         QObject::connect(&queue, &RunQueue::runEnded, &queue, [&] { ended = true; });
         QObject::connect(&queue, &RunQueue::mergeEnded, &queue, [&] { ended = true; });
         QVERIFY(queue.convert(request));
+        if (whileOpening) {
+            // Its name is taken and its open handed over, on the facts of the
+            // file before.
+            waited = task->job().isOpening() && !record.outputPath().isEmpty();
+            replaced = mediatools::makeClip(source, spec);
+            release.held = false;
+            release.gate->release();
+        }
         QVERIFY(runUntil([&] { return ended; }));
         QVERIFY(replaced);
-        QCOMPARE(waited, ahead > 0);
+        QCOMPARE(waited, ahead > 0 || whileOpening);
 
-        const ConvertTask& record = task->record();
         const qint64 bytes = QFileInfo(source).size();
         QCOMPARE(qRound(record.totalUs() / 1e6), after.toInt());
         QCOMPARE(record.lengthText(), getTime(record.totalUs()));
@@ -302,6 +333,7 @@ private slots:
         QVERIFY2(task->state().endedEarly.isEmpty(), qPrintable(task->state().endedEarly));
         // A merge writes every item into the file named after its first.
         const QString output = merge ? queue.mergeOutput() : record.outputPath();
+        QCOMPARE(QFileInfo(output).fileName(), QString(merge && ahead > 0 ? "a.mp4" : "clip.mp4"));
         queue.cancel();
         ConvertJob::waitForOpens();
         const SourceFacts written = SourceProbe::probeFacts(output);
