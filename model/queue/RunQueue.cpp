@@ -324,7 +324,7 @@ void RunQueue::sourceRead(const QPointer<RunTask>& task, const SourceFacts& fact
             const bool current = m_mergeIndex >= 0 && m_mergeIndex < m_tasks.size()
                 && m_tasks.at(m_mergeIndex).get() == task.data();
             if (current)
-                mergeAdd(*task);
+                mergeAdd(*task, false);
             else
                 mergeCurrent();
         }
@@ -788,10 +788,10 @@ void RunQueue::mergeCurrent()
         m_mergeReading = true;
         return;
     }
-    mergeAdd(item);
+    mergeAdd(item, true);
 }
 
-void RunQueue::mergeAdd(RunTask& item)
+void RunQueue::mergeAdd(RunTask& item, bool checkSource)
 {
     const ConvertTask& record = item.m_record;
     const Convertinfo& format = m_request.mergeFormat;
@@ -811,13 +811,25 @@ void RunQueue::mergeAdd(RunTask& item)
         m_merge = std::make_unique<MergeJob>();
     const QString category = record.itemName();
     // The merge job is this queue's: its answer never outlives the queue.
-    m_merge->add(record, format, output, [this, output, category] { mergeAdded(output, category); });
+    m_merge->add(
+        record, format, output, [this, output, category] { mergeAdded(output, category); }, checkSource);
 }
 
 void RunQueue::mergeAdded(const QString& output, const QString& category)
 {
     // Null when the item left the queue while it was being added.
     RunTask* item = m_mergeItem;
+    if (m_merge->sourceChanged()) {
+        // It changed while its add waited behind other work: read again,
+        // then added on what was read.
+        if (!item) {
+            deferMergeNext();
+            return;
+        }
+        readAgain(*item);
+        m_mergeReading = true;
+        return;
+    }
     if (m_merge->openedNow()) {
         m_outputs.handOut(output);
         if (item)

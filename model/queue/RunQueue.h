@@ -324,7 +324,7 @@ private:
     // whose source is checked is not opened should it have changed by the
     // time its open comes round on the opener thread (it is read again).
     void openJob(RunTask& task, bool checkSource);
-    void mergeAdd(RunTask& item);
+    void mergeAdd(RunTask& item, bool checkSource);
     void sourceRead(const QPointer<RunTask>& task, const SourceFacts& facts);
     void appendHistory(const QString& category, const QString& path);
     // The open handed back: start the job, or fail the task.

@@ -236,6 +236,8 @@ private slots:
                                                                           << "3" << true << 1 << false;
         QTest::newRow("while its open waits: 1 s replaced by 3 s") << "1"
                                                                    << "3" << false << 0 << true;
+        QTest::newRow("merge, while its add waits: 1 s replaced by 3 s") << "1"
+                                                                         << "3" << true << 0 << true;
     }
 
     void replacedSource()
@@ -312,9 +314,10 @@ private slots:
         QObject::connect(&queue, &RunQueue::mergeEnded, &queue, [&] { ended = true; });
         QVERIFY(queue.convert(request));
         if (whileOpening) {
-            // Its name is taken and its open handed over, on the facts of the
-            // file before.
-            waited = task->job().isOpening() && !record.outputPath().isEmpty();
+            // Its open (or its add to the merge) is handed over on the facts
+            // of the file before.
+            waited = queue.isOpening(*task)
+                && (merge ? task->state().beingMerged : !record.outputPath().isEmpty());
             replaced = mediatools::makeClip(source, spec);
             release.held = false;
             release.gate->release();
