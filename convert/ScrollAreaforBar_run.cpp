@@ -8,6 +8,7 @@
 #include "FinishConvertDialog.h"
 #include "GobelConfigure.h"
 #include "LogCategories.h"
+#include "VideoConvertBar.h"
 #include "formats/GobelItemChunk.h"
 #include "history/HistoryFile.h"
 #include "queue/RunQueue.h"
@@ -57,6 +58,8 @@ void ScrollAreaforBar::StartConvert()
     request.historyPath = historyPath();
     if (request.merge)
         request.mergeFormat = g_itemChunk.m_convertinfo;
+    // A source read again is pictured as an add pictures it.
+    request.picture = VideoConvertBar::thumbnailPixels(devicePixelRatioF());
     // The run queue's tasks in their order; the run is under way from here.
     m_run->convert(request);
 }

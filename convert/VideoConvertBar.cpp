@@ -300,9 +300,13 @@ void VideoConvertBar::setProbedFile(const SourceFacts& facts, const TaskFormat& 
 void VideoConvertBar::applyFacts(const SourceFacts& facts)
 {
     m_task.applyFacts(facts);
+    setThumbnail(facts.thumbnail, facts.thumbnailWidth, facts.thumbnailHeight);
+}
 
+void VideoConvertBar::setThumbnail(const QByteArray& pixels, uint32_t width, uint32_t height)
+{
     delete m_thumbnail;
-    m_thumbnail = thumbnailImage(facts.thumbnail, facts.thumbnailWidth, facts.thumbnailHeight);
+    m_thumbnail = thumbnailImage(pixels, width, height);
     if (m_thumbnail && m_thumbnail->width() > thumbnailPixels(devicePixelRatioF()).width()) {
         // A picture probed at the source's size: only the drawn size stays.
         auto* small = new QImage(m_thumbnail->scaled(thumbnailPixels(devicePixelRatioF())));
@@ -631,11 +635,16 @@ void VideoConvertBar::showRun(RunTask::Change change)
     case Change::LengthFound:
         slotSetEditInfo();
         return;
-    case Change::SourceRead:
-        // The source changed on disk since it was added: the file as it is now.
+    case Change::SourceRead: {
+        // The source changed on disk since it was added: the file as it is
+        // now, its picture too (made with its facts, off this thread).
+        const RunTask::Picture& picture = m_runTask->picture();
+        setThumbnail(picture.pixels, picture.width, picture.height);
         slotSetEditInfo();
         m_laterInfoWidget->SetVideoTime(m_task.lengthText());
+        update();
         return;
+    }
     case Change::MergeItem:
         // The merge works on the task: its row takes no input.
         setEnabled(!state.beingMerged);

@@ -209,6 +209,9 @@ protected:
 private:
     // The task takes the facts; the row keeps the thumbnail.
     void applyFacts(const SourceFacts& facts);
+    // The source's picture from checked top-down pixels, at the size it is
+    // drawn; none (the row's picture of a sound-only file) without pixels.
+    void setThumbnail(const QByteArray& pixels, uint32_t width, uint32_t height);
     // The target panel's format, picture size and size estimate.
     void refreshTargetPanel();
     void showProgressTexts();

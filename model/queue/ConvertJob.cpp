@@ -31,6 +31,11 @@ void ConvertJob::waitForOpens() { Opener::waitForHandBacks(); }
 
 void ConvertJob::openNow(Opening& job)
 {
+    if (job.checkSource
+        && ConvertTask::changedOnDisk(QString::fromUtf8(job.source), job.bytes, job.modified)) {
+        job.sourceChanged = true;
+        return;
+    }
     if (!job.converter)
         job.converter = Converter_Create(-1);
     if (!job.converter)
@@ -78,7 +83,8 @@ ConvertJob::~ConvertJob()
     }
 }
 
-void ConvertJob::open(const ConvertTask& task, const QString& output, std::function<void()> opened)
+void ConvertJob::open(const ConvertTask& task, const QString& output, std::function<void()> opened,
+                      bool checkSource)
 {
     // An earlier open still pending is let go of (released as it returns),
     // so that no open's hand-back keeps pointing at this job.
@@ -91,6 +97,9 @@ void ConvertJob::open(const ConvertTask& task, const QString& output, std::funct
     job->container = containerOf(target);
     job->begin = task.beginUs();
     job->length = task.lengthUs();
+    job->checkSource = checkSource;
+    job->bytes = task.bytes();
+    job->modified = task.modified();
     job->owner = this;
     // Made here, so that a removal can end its open at once (a source read
     // to its end for its length takes seconds).
@@ -119,6 +128,7 @@ void ConvertJob::delivered(const std::shared_ptr<Opening>& job)
     m_created = job->converter != nullptr;
     m_isOpen = job->opened;
     m_openError = job->error;
+    m_sourceChanged = job->sourceChanged;
     const Config config = job->config;
     job->config = nullptr;
     const bool open = m_created && m_isOpen;

@@ -8,6 +8,7 @@
 #include <orvalta.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -30,6 +31,12 @@ public:
         uint64_t length = 0; // 0: to the source's end
         Config config = nullptr;
         ConverterHandle converter = nullptr;
+        // The source as it was last read; when checked, an open that finds
+        // it changed since (the open waited behind other work) is not tried.
+        bool checkSource = false;
+        qint64 bytes = 0;
+        QDateTime modified;
+        bool sourceChanged = false;
         bool opened = false;
         int error = 0;
         bool released = false;
@@ -70,8 +77,11 @@ public:
     // to the opener thread. `opened` runs on the application's thread once
     // the open has returned, unless the job let go of it first (an earlier
     // open still pending is let go of here); a failed open's configuration
-    // is released before it, an open one's after it.
-    void open(const ConvertTask& task, const QString& output, std::function<void()> opened);
+    // is released before it, an open one's after it. With `checkSource`,
+    // a source that changed on disk since the task's facts were read is
+    // not opened (sourceChanged).
+    void open(const ConvertTask& task, const QString& output, std::function<void()> opened,
+              bool checkSource = true);
     // True from open until `opened` runs.
     bool isOpening() const { return m_pending != nullptr; }
     // Lets go of a pending open: it is released when it returns.
@@ -81,6 +91,9 @@ public:
     bool created() const { return m_created; }
     bool isOpen() const { return m_isOpen; }
     int openError() const { return m_openError; }
+    // The source had changed on disk by the time the open came round: no
+    // open was tried, and the task's facts no longer hold.
+    bool sourceChanged() const { return m_sourceChanged; }
 
     // The converter this job holds, if any.
     ConverterHandle converter() const { return m_converter; }
@@ -127,4 +140,5 @@ private:
     bool m_created = false;
     bool m_isOpen = false;
     int m_openError = 0;
+    bool m_sourceChanged = false;
 };

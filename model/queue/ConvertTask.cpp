@@ -50,12 +50,14 @@ void ConvertTask::takeFileFacts(const SourceFacts& facts)
     m_sourceInfo.V_Resolution = sourceResolutionText();
 }
 
-bool ConvertTask::changedOnDisk() const
+bool ConvertTask::changedOnDisk() const { return changedOnDisk(m_path, m_bytes, m_modified); }
+
+bool ConvertTask::changedOnDisk(const QString& path, qint64 bytes, const QDateTime& modified)
 {
-    if (!m_modified.isValid())
+    if (!modified.isValid())
         return false;
-    const QFileInfo file(m_path);
-    return file.size() != m_bytes || file.lastModified() != m_modified;
+    const QFileInfo file(path);
+    return file.size() != bytes || file.lastModified() != modified;
 }
 
 void ConvertTask::takeChangedFacts(const SourceFacts& facts)

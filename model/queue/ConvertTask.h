@@ -35,6 +35,11 @@ public:
     // and its facts no longer hold. Never for facts not read from a file.
     // Reads the file's metadata only.
     bool changedOnDisk() const;
+    // The same for a file found with `bytes` and `modified`; any thread.
+    static bool changedOnDisk(const QString& path, qint64 bytes, const QDateTime& modified);
+    // The file's size and time of last change as the probe found them.
+    qint64 bytes() const { return m_bytes; }
+    const QDateTime& modified() const { return m_modified; }
     // Takes the facts of the source read again after it changed on disk:
     // its numbers, texts and length. What the person chose stays (the name,
     // the format, the clip records); an untrimmed task takes the whole new

@@ -19,6 +19,12 @@ struct MergeJob::Work
     QByteArray source;
     uint64_t begin = 0;
     uint64_t length = 0;
+    // The item's source as it was last read, checked before anything is
+    // done with it.
+    bool checkSource = false;
+    qint64 bytes = 0;
+    QDateTime modified;
+    bool sourceChanged = false;
     Config output = nullptr; // only for the first add
     Config item = nullptr;
     bool openedNow = false;
@@ -33,7 +39,7 @@ MergeJob::MergeJob()
 MergeJob::~MergeJob() { release(); }
 
 bool MergeJob::add(const ConvertTask& item, const Convertinfo& format, const QString& output,
-                   std::function<void()> added)
+                   std::function<void()> added, bool checkSource)
 {
     // A second piece of work would orphan the first, and the merger its add
     // may create with it.
@@ -53,6 +59,9 @@ bool MergeJob::add(const ConvertTask& item, const Convertinfo& format, const QSt
     work->source = item.path().toUtf8();
     work->begin = item.beginUs();
     work->length = item.lengthUs();
+    work->checkSource = checkSource;
+    work->bytes = item.bytes();
+    work->modified = item.modified();
     hand(work, std::move(added));
     return true;
 }
@@ -98,7 +107,11 @@ void MergeJob::hand(const std::shared_ptr<Work>& work, std::function<void()> don
 void MergeJob::addNow(Work& work)
 {
     bool taken = true;
-    if (!work.merger) {
+    if (work.checkSource
+        && ConvertTask::changedOnDisk(QString::fromUtf8(work.source), work.bytes, work.modified)) {
+        work.sourceChanged = true;
+        taken = false;
+    } else if (!work.merger) {
         work.merger = Merger_Create(-1);
         taken = work.merger
             && Merger_Open(work.merger, work.target.constData(),
@@ -128,6 +141,7 @@ void MergeJob::delivered(const std::shared_ptr<Work>& work)
         m_openedNow = work->openedNow;
         m_added = work->added;
         m_error = work->error;
+        m_sourceChanged = work->sourceChanged;
     }
     // `done` may end this job: nothing of it is touched after.
     const std::function<void()> done = std::move(m_done);

@@ -36,9 +36,11 @@ public:
     // the merge settings alone, not what that item leaves out. `added` runs
     // on the application's thread once the work has returned, unless the job
     // let go of it first. Refused (false, nothing handed over) while the job
-    // is busy: one piece of work at a time.
+    // is busy: one piece of work at a time. With `checkSource`, an item whose
+    // source changed on disk since its facts were read is not added, nor the
+    // merger made for it (sourceChanged).
     bool add(const ConvertTask& item, const Convertinfo& format, const QString& output,
-             std::function<void()> added);
+             std::function<void()> added, bool checkSource = true);
     // Closes the merged file once its last item has ended; `closed` runs on
     // the application's thread once it is whole, unless the job let go of
     // it first. Refused while busy, as add.
@@ -54,6 +56,9 @@ public:
     bool openedNow() const { return m_openedNow; }
     bool added() const { return m_added; }
     int error() const { return m_error; }
+    // The item's source had changed on disk by the time its add came round:
+    // nothing was tried, and its facts no longer hold.
+    bool sourceChanged() const { return m_sourceChanged; }
 
     // The item being merged, polled like a task's job.
     ConvertJob::Poll poll() const;
@@ -80,4 +85,5 @@ private:
     bool m_openedNow = false;
     bool m_added = false;
     int m_error = 0;
+    bool m_sourceChanged = false;
 };

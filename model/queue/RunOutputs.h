@@ -54,6 +54,8 @@ public:
         m_going.insert(path);
     }
     void gone(const QString& path) { m_going.remove(path); }
+    // A path handed out whose open was never tried: free again.
+    void giveBack(const QString& path) { m_taken.remove(path); }
 
 private:
     QSet<QString> m_taken;

@@ -171,13 +171,8 @@ bool RunQueue::convert(const RunRequest& request, const QList<TaskPointer>& task
     m_mergeFailed = 0;
     m_mergeOutput.clear();
     m_mergeCategory.clear();
-    for (const TaskPointer& task : tasks) {
+    for (const TaskPointer& task : tasks)
         wait(*task);
-        // What the run writes, and how its end is judged, follow the file
-        // as it is now, not as it was added.
-        if (!m_reading.contains(task.get()) && task->m_record.changedOnDisk())
-            readAgain(*task);
-    }
     if (m_merging)
         mergeCurrent();
     else
@@ -291,12 +286,17 @@ void RunQueue::readAgain(RunTask& task)
 {
     m_reading.append(&task);
     const QString path = task.m_record.path();
+    // The row's picture of the source is made with its facts, from the
+    // same reading.
+    const uint32_t width = uint32_t(qMax(0, m_request.picture.width()));
+    const uint32_t height = uint32_t(qMax(0, m_request.picture.height()));
     auto facts = std::make_shared<SourceFacts>();
     const std::shared_ptr<SourceProbe::Cancel> cancel = m_readCancel;
     const QPointer<RunQueue> self(this);
     const QPointer<RunTask> reading(&task);
     // On the opener thread, ahead of every open handed over after it.
-    Opener::runThenHandBack([path, facts, cancel] { *facts = SourceProbe::probeFacts(path, cancel.get()); },
+    Opener::runThenHandBack([path, width, height, facts,
+                             cancel] { *facts = SourceProbe::probe(path, width, height, cancel.get()); },
                             [self, reading, facts] {
                                 if (self)
                                     self->sourceRead(reading, *facts);
@@ -309,13 +309,25 @@ void RunQueue::sourceRead(const QPointer<RunTask>& task, const SourceFacts& fact
     if (!task)
         return;
     task->m_record.takeChangedFacts(facts);
+    task->m_picture.pixels = facts.thumbnail;
+    task->m_picture.width = facts.thumbnailWidth;
+    task->m_picture.height = facts.thumbnailHeight;
     announce(*task, RunTask::Change::SourceRead);
+    // The job opens on the facts just read, even should the file have
+    // changed again since (a recording still being written would be read
+    // for ever): it writes, and is judged by, what was read.
     if (waitsForStart(*task))
-        start(*task);
+        openJob(*task, false);
     if (m_mergeReading) {
         m_mergeReading = false;
-        if (m_running && m_merging)
-            mergeCurrent();
+        if (m_running && m_merging) {
+            const bool current = m_mergeIndex >= 0 && m_mergeIndex < m_tasks.size()
+                && m_tasks.at(m_mergeIndex).get() == task.data();
+            if (current)
+                mergeAdd(*task, false);
+            else
+                mergeCurrent();
+        }
     }
 }
 
@@ -426,9 +438,20 @@ void RunQueue::wait(RunTask& task)
 
 void RunQueue::start(RunTask& task)
 {
+    // A source changed on disk since it was last read (replaced, or still
+    // being written) is read again as its job is about to open, however
+    // long it waited for its slot: what was read at the add or at Convert
+    // no longer holds.
+    if (!m_reading.contains(&task) && task.m_record.changedOnDisk())
+        readAgain(task);
     // Started once its source has been read again.
     if (m_reading.contains(&task))
         return;
+    openJob(task, true);
+}
+
+void RunQueue::openJob(RunTask& task, bool checkSource)
+{
     ConvertTask& record = task.m_record;
     const QString output = m_outputs.take(m_request.outputFolder, record.name(), record.target().V_Extend);
     if (output.isEmpty()) {
@@ -445,15 +468,26 @@ void RunQueue::start(RunTask& task)
         return;
     const QPointer<RunQueue> self(this);
     RunTask* opening = &task;
-    task.job().open(record, output, [self, opening] {
-        if (self)
-            self->opened(*opening);
-    });
+    task.job().open(
+        record, output,
+        [self, opening] {
+            if (self)
+                self->opened(*opening);
+        },
+        checkSource);
 }
 
 void RunQueue::opened(RunTask& task)
 {
     ConvertJob& job = task.job();
+    if (job.sourceChanged()) {
+        // It changed while its open waited behind other work: read again,
+        // then opened under the same name on what was read.
+        job.releaseLater();
+        m_outputs.giveBack(task.m_record.outputPath());
+        readAgain(task);
+        return;
+    }
     if (!job.created()) {
         fail(task, rowText("The converter could not be created."));
         return;
@@ -745,11 +779,20 @@ void RunQueue::mergeCurrent()
         return;
     }
     RunTask& item = *m_tasks.at(m_mergeIndex);
+    // Each item's source is judged as the merge reads it, as a task's is
+    // as its job opens.
+    if (!m_reading.contains(&item) && item.m_record.changedOnDisk())
+        readAgain(item);
     if (m_reading.contains(&item)) {
         // Added once its source has been read again.
         m_mergeReading = true;
         return;
     }
+    mergeAdd(item, true);
+}
+
+void RunQueue::mergeAdd(RunTask& item, bool checkSource)
+{
     const ConvertTask& record = item.m_record;
     const Convertinfo& format = m_request.mergeFormat;
     const QString output = m_outputs.choose(m_request.outputFolder, record.name(), format.V_Extend);
@@ -768,13 +811,25 @@ void RunQueue::mergeCurrent()
         m_merge = std::make_unique<MergeJob>();
     const QString category = record.itemName();
     // The merge job is this queue's: its answer never outlives the queue.
-    m_merge->add(record, format, output, [this, output, category] { mergeAdded(output, category); });
+    m_merge->add(
+        record, format, output, [this, output, category] { mergeAdded(output, category); }, checkSource);
 }
 
 void RunQueue::mergeAdded(const QString& output, const QString& category)
 {
     // Null when the item left the queue while it was being added.
     RunTask* item = m_mergeItem;
+    if (m_merge->sourceChanged()) {
+        // It changed while its add waited behind other work: read again,
+        // then added on what was read.
+        if (!item) {
+            deferMergeNext();
+            return;
+        }
+        readAgain(*item);
+        m_mergeReading = true;
+        return;
+    }
     if (m_merge->openedNow()) {
         m_outputs.handOut(output);
         if (item)

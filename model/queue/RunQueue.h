@@ -17,12 +17,15 @@
 #include "queue/RunOutputs.h"
 #include "queue/RunSchedule.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 
 class MergeJob;
@@ -37,6 +40,9 @@ struct RunRequest
     // The history file every output written whole is listed in; empty:
     // none is listed.
     QString historyPath;
+    // The size in device pixels of the picture made of a source read again
+    // (a row's thumbnail); empty: the source's own size.
+    QSize picture;
 };
 
 // Where one task stands.
@@ -110,6 +116,17 @@ public:
     // job on it.
     QTimer* pollTimer() { return &m_poll; }
 
+    // The picture made of the source when it was last read again
+    // (SourceRead), at the run request's size, as SourceFacts holds a
+    // thumbnail: no pixels for a source that has none (sound only).
+    struct Picture
+    {
+        QByteArray pixels;
+        uint32_t width = 0;
+        uint32_t height = 0;
+    };
+    const Picture& picture() const { return m_picture; }
+
 signals:
     void changed(RunTask::Change change);
 
@@ -119,6 +136,7 @@ private:
     const Id m_id;
     ConvertTask m_record;
     RunState m_state;
+    Picture m_picture;
     QTimer m_poll;
     // Last: a pending open is waited for before anything else goes.
     std::unique_ptr<ConvertJob> m_job;
@@ -163,9 +181,7 @@ public:
 
     // Starts a run of `tasks` in queue order: every task waits, then five
     // start side by side, or the merge takes the first. While a run is under
-    // way (until cancel) it does nothing and gives false. A task whose source
-    // changed on disk since it was read is read again on the opener thread
-    // first (SourceRead): it starts, and is judged, on the new facts.
+    // way (until cancel) it does nothing and gives false.
     bool convert(const RunRequest& request, const QList<TaskPointer>& tasks);
     // A run of every task of the queue.
     bool convert(const RunRequest& request) { return convert(request, m_queue); }
@@ -212,6 +228,9 @@ public:
     // Names the task's output and hands its open to the opener thread; once
     // open it starts (or, refused, is held paused). A name that waits for a
     // release's word is given (and the open handed over) once it has told.
+    // A source that changed on disk since it was last read is read again on
+    // the opener thread first (SourceRead): the job opens, and is judged, on
+    // the new facts.
     void start(RunTask& task);
     // The pause button: pauses a converting task (its slot goes to the next
     // waiting one) or resumes a paused one (the oldest converting holder
@@ -246,7 +265,8 @@ public:
     int mergeIndex() const { return m_mergeIndex; }
     // The item the merge works on (null once it left the queue).
     RunTask* mergeItem() const { return m_mergeItem; }
-    // Adds the task at the merge index to the merge job.
+    // Adds the task at the merge index to the merge job (once its source
+    // is read again, if it changed on disk, as start does).
     void mergeCurrent();
     // Moves on to the next task, or closes the merged file after the last
     // (mergeEnded once it is whole).
@@ -297,9 +317,14 @@ private:
     // A slot holder of the run under way that waits to be started again (its
     // name, or its source's facts, were not there when its turn came).
     bool waitsForStart(const RunTask& task) const;
-    // Reads the source of a task that changed on disk again, on the opener
-    // thread; the task starts once its facts are in.
+    // Reads the source of a task that changed on disk again, with its
+    // picture, on the opener thread; the task starts once its facts are in.
     void readAgain(RunTask& task);
+    // start and mergeCurrent, on the source's facts as they are; a job
+    // whose source is checked is not opened should it have changed by the
+    // time its open comes round on the opener thread (it is read again).
+    void openJob(RunTask& task, bool checkSource);
+    void mergeAdd(RunTask& item, bool checkSource);
     void sourceRead(const QPointer<RunTask>& task, const SourceFacts& facts);
     void appendHistory(const QString& category, const QString& path);
     // The open handed back: start the job, or fail the task.

@@ -3,7 +3,7 @@
 // ffprobe, and the history, the rows and the all-done dialog with the queue;
 // five 1080p files added, run with a pause and a removal, and the GUI
 // thread's longest stalls reported as figures; a source replaced on disk
-// after it was added, shown as the file it is now.
+// after it was added, shown as the file it is now, its picture too.
 
 #include "QIAppUtil.h"
 #include "QueueTestUtil.h"
@@ -24,6 +24,7 @@
 #include <QDataStream>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +32,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace queuetest;
 
@@ -87,6 +90,7 @@ private slots:
     void convertThenMerge();
     void sourcesWithoutATrueLength();
     void fiveJobRunWithPauseAndRemoval();
+    void replacedSourceShowsItsNewFacts_data();
     void replacedSourceShowsItsNewFacts();
 };
 
@@ -310,11 +314,20 @@ void TestRunsEngine::fiveJobRunWithPauseAndRemoval()
     figures::report("gui.longest_stall_converting", double(qMax(starting, running)), "ms", 250);
 }
 
-// A 3 s clip overwritten by a 1 s one after it was added: once the run
-// starts, the row shows the new length and size, and the run ends clean
-// (not "ended early").
+// A 3 s clip overwritten after it was added by a 1 s one with another
+// picture, or by 1 s of sound alone: once the run starts, the row shows the
+// new length, size and picture (none for sound alone, as an added sound file
+// shows), and the run ends clean (not "ended early").
+void TestRunsEngine::replacedSourceShowsItsNewFacts_data()
+{
+    QTest::addColumn<bool>("soundOnly");
+    QTest::newRow("another picture") << false;
+    QTest::newRow("sound only") << true;
+}
+
 void TestRunsEngine::replacedSourceShowsItsNewFacts()
 {
+    QFETCH(bool, soundOnly);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString clip = dir.filePath("clip.mov");
@@ -330,9 +343,20 @@ void TestRunsEngine::replacedSourceShowsItsNewFacts()
     QCOMPARE(queue.barList().size(), 1);
     VideoConvertBar* row = queue.barList().at(0);
     QCOMPARE(row->m_beforeInfoWidget->m_time->text(), QString("00:00:03"));
+    QVERIFY(row->Thumbnail());
+    const QImage before = *row->Thumbnail();
 
-    spec.seconds = "1";
-    QVERIFY(mediatools::makeClip(clip, spec));
+    if (soundOnly) {
+        QProcess make;
+        make.start("ffmpeg",
+                   {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
+                    "1", "-c:a", "aac", clip});
+        QVERIFY(make.waitForFinished(-1) && make.exitCode() == 0);
+    } else {
+        spec.video = "smptebars=size=320x240:rate=25";
+        spec.seconds = "1";
+        QVERIFY(mediatools::makeClip(clip, spec));
+    }
     const QString size = QIAppUtil::size2String(static_cast<unsigned long long>(QFileInfo(clip).size()));
     QSignalSpy finished(&queue, &ScrollAreaforBar::emitFinishConvert);
     ModalWatcher watcher([](QWidget* modal) {
@@ -350,6 +374,21 @@ void TestRunsEngine::replacedSourceShowsItsNewFacts()
     QVERIFY(!row->HasFailed());
     QVERIFY(!row->EndedEarly());
     QVERIFY(qAbs(probe(dir.filePath("out/clip.mp4")).duration - 1.0) < 0.1);
+
+    // The picture an add of the new file makes.
+    const QSize pixels = VideoConvertBar::thumbnailPixels(row->devicePixelRatioF());
+    const SourceFacts now = SourceProbe::probe(clip, uint32_t(pixels.width()), uint32_t(pixels.height()));
+    const std::unique_ptr<QImage> expected(
+        VideoConvertBar::thumbnailImage(now.thumbnail, now.thumbnailWidth, now.thumbnailHeight));
+    if (soundOnly) {
+        QVERIFY(!expected);
+        QVERIFY(!row->Thumbnail());
+    } else {
+        QVERIFY(expected);
+        QVERIFY(row->Thumbnail());
+        QVERIFY(*row->Thumbnail() != before);
+        QVERIFY(*row->Thumbnail() == *expected);
+    }
 }
 
 QTEST_MAIN(TestRunsEngine)

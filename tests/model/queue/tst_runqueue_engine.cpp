@@ -10,6 +10,7 @@
 #include "formats/ProfileFile.h"
 #include "queue/ConvertJob.h"
 #include "queue/ConvertTask.h"
+#include "queue/Opener.h"
 #include "queue/RunQueue.h"
 
 #include "TestFormats.h"
@@ -19,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -203,20 +205,39 @@ private slots:
     }
 
     // A source replaced on disk by a shorter or a longer clip after it was
-    // added: the run reads it again, the task shows the new length and size,
-    // the output holds the new clip whole, and its end is judged against
-    // the new length (not "ended early", nor cut at the old length).
+    // added: before Convert, or after it while its task waits for its turn
+    // (five tasks ahead of it hold the slots, or the merge works on the item
+    // before it), or while its open waits behind other work on the opener
+    // thread. Its job reads it again as it opens: the task shows the new
+    // length and size, the output holds the new clip whole, its end is judged
+    // against the new length (not "ended early", nor cut at the old length)
+    // and the output is listed.
     void replacedSource_data()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("merge");
+        // The 1 s tasks queued before it; with none, it is replaced before
+        // Convert, else once the first of them has started.
+        QTest::addColumn<int>("ahead");
+        // Replaced after Convert, while the opener thread is held.
+        QTest::addColumn<bool>("whileOpening");
         QTest::newRow("3 s replaced by 1 s") << "3"
-                                             << "1" << false;
+                                             << "1" << false << 0 << false;
         QTest::newRow("1 s replaced by 3 s") << "1"
-                                             << "3" << false;
+                                             << "3" << false << 0 << false;
         QTest::newRow("merge: 3 s replaced by 1 s") << "3"
-                                                    << "1" << true;
+                                                    << "1" << true << 0 << false;
+        QTest::newRow("waiting for a slot: 1 s replaced by 3 s") << "1"
+                                                                 << "3" << false << 5 << false;
+        QTest::newRow("waiting for a slot: 3 s replaced by 1 s") << "3"
+                                                                 << "1" << false << 5 << false;
+        QTest::newRow("merge, waiting for its turn: 1 s replaced by 3 s") << "1"
+                                                                          << "3" << true << 1 << false;
+        QTest::newRow("while its open waits: 1 s replaced by 3 s") << "1"
+                                                                   << "3" << false << 0 << true;
+        QTest::newRow("merge, while its add waits: 1 s replaced by 3 s") << "1"
+                                                                         << "3" << true << 0 << true;
     }
 
     void replacedSource()
@@ -224,6 +245,8 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, after);
         QFETCH(bool, merge);
+        QFETCH(int, ahead);
+        QFETCH(bool, whileOpening);
         QTemporaryDir dir;
         const QString source = dir.filePath("clip.mp4");
         mediatools::ClipSpec spec;
@@ -231,15 +254,52 @@ private slots:
         spec.seconds = before;
         QVERIFY(mediatools::makeClip(source, spec));
         RunQueue queue;
+        for (int i = 0; i < ahead; ++i)
+            taskFor(queue, m_dir.filePath("a.mp4"));
         RunQueue::TaskPointer task = queue.create();
         task->record().applyFacts(SourceProbe::probeFacts(source));
         task->record().applyFormat(taskFormat());
         queue.append(task);
-        QCOMPARE(qRound(task->record().totalUs() / 1e6), before.toInt());
+        const ConvertTask& record = task->record();
+        QCOMPARE(qRound(record.totalUs() / 1e6), before.toInt());
 
         spec.seconds = after;
-        QVERIFY(mediatools::makeClip(source, spec));
-        const qint64 bytes = QFileInfo(source).size();
+        bool replaced = false;
+        bool waited = false;
+        // Holds the opener thread until released (also should the test fail
+        // first).
+        struct Release
+        {
+            std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+            bool held = false;
+            ~Release()
+            {
+                if (held)
+                    gate->release();
+            }
+        } release;
+        if (whileOpening) {
+            release.held = true;
+            Opener::run([gate = release.gate] { gate->acquire(); });
+        } else if (ahead == 0) {
+            QVERIFY(mediatools::makeClip(source, spec));
+            replaced = true;
+        } else {
+            // Replaced from the run's own word that the first task took its
+            // turn: the task's has not come, and nothing it holds has read
+            // the file yet.
+            const RunTask* first = queue.queue().first().get();
+            const RunTask::Change turn = merge ? RunTask::Change::MergeItem : RunTask::Change::Started;
+            QObject::connect(&queue, &RunQueue::taskChanged, &queue,
+                             [&, first, turn](RunTask* changed, RunTask::Change change) {
+                                 if (replaced || changed != first || change != turn)
+                                     return;
+                                 waited = task->state().stage == RunSchedule::Stage::Waiting
+                                     && !queue.isOpening(*task) && !task->job().converter()
+                                     && !task->state().beingMerged;
+                                 replaced = mediatools::makeClip(source, spec);
+                             });
+        }
         int read = 0;
         QObject::connect(task.get(), &RunTask::changed, &queue, [&](RunTask::Change change) {
             read += change == RunTask::Change::SourceRead ? 1 : 0;
@@ -248,13 +308,25 @@ private slots:
         request.outputFolder = dir.filePath("out");
         request.merge = merge;
         request.mergeFormat = taskFormat().values;
+        request.historyPath = dir.filePath("history.xml");
         bool ended = false;
         QObject::connect(&queue, &RunQueue::runEnded, &queue, [&] { ended = true; });
         QObject::connect(&queue, &RunQueue::mergeEnded, &queue, [&] { ended = true; });
         QVERIFY(queue.convert(request));
+        if (whileOpening) {
+            // Its open (or its add to the merge) is handed over on the facts
+            // of the file before.
+            waited = queue.isOpening(*task)
+                && (merge ? task->state().beingMerged : !record.outputPath().isEmpty());
+            replaced = mediatools::makeClip(source, spec);
+            release.held = false;
+            release.gate->release();
+        }
         QVERIFY(runUntil([&] { return ended; }));
+        QVERIFY(replaced);
+        QCOMPARE(waited, ahead > 0 || whileOpening);
 
-        const ConvertTask& record = task->record();
+        const qint64 bytes = QFileInfo(source).size();
         QCOMPARE(qRound(record.totalUs() / 1e6), after.toInt());
         QCOMPARE(record.lengthText(), getTime(record.totalUs()));
         QCOMPARE(record.sizeText(), QIAppUtil::size2String(static_cast<unsigned long long>(bytes)));
@@ -262,12 +334,17 @@ private slots:
         QCOMPARE(read, 1);
         QVERIFY2(!task->state().failed, qPrintable(task->state().failure));
         QVERIFY2(task->state().endedEarly.isEmpty(), qPrintable(task->state().endedEarly));
-        const QString output = QDir(request.outputFolder).filePath("clip.mp4");
+        // A merge writes every item into the file named after its first.
+        const QString output = merge ? queue.mergeOutput() : record.outputPath();
+        QCOMPARE(QFileInfo(output).fileName(), QString(merge && ahead > 0 ? "a.mp4" : "clip.mp4"));
         queue.cancel();
         ConvertJob::waitForOpens();
         const SourceFacts written = SourceProbe::probeFacts(output);
         QVERIFY(!written.failed);
-        QCOMPARE(qRound(written.duration / 1e6), after.toInt());
+        QCOMPARE(qRound(written.duration / 1e6), after.toInt() + (merge ? ahead : 0));
+        const QStringList history = listed(request.historyPath);
+        QCOMPARE(history.size(), merge ? 1 : ahead + 1);
+        QVERIFY(history.contains(output));
     }
 
 private:
