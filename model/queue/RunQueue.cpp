@@ -433,6 +433,7 @@ void RunQueue::wait(RunTask& task)
     state.failed = false;
     state.failure.clear();
     state.endedEarly.clear();
+    task.m_startTold = false;
     announce(task, RunTask::Change::Waiting);
 }
 
@@ -450,6 +451,14 @@ void RunQueue::start(RunTask& task)
     openJob(task, true);
 }
 
+void RunQueue::tellStart(RunTask& task, const QString& container)
+{
+    if (task.m_startTold)
+        return;
+    task.m_startTold = true;
+    emit usage(11621, RunOutputs::startEventText(task.m_record.path(), container));
+}
+
 void RunQueue::openJob(RunTask& task, bool checkSource)
 {
     ConvertTask& record = task.m_record;
@@ -461,7 +470,7 @@ void RunQueue::openJob(RunTask& task, bool checkSource)
         return;
     }
     record.setOutputPath(output);
-    emit usage(11621, RunOutputs::startEventText(record.path(), record.target().V_Format));
+    tellStart(task, record.target().V_Format);
 
     // A merge run adds the task to its merge job instead.
     if (m_request.merge)
@@ -806,7 +815,7 @@ void RunQueue::mergeAdd(RunTask& item, bool checkSource)
     item.m_state.showsProgress = true;
     announce(item, RunTask::Change::MergeItem);
 
-    emit usage(11621, RunOutputs::startEventText(record.path(), format.V_Format));
+    tellStart(item, format.V_Format);
     if (!m_merge)
         m_merge = std::make_unique<MergeJob>();
     const QString category = record.itemName();

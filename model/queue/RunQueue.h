@@ -137,6 +137,9 @@ private:
     ConvertTask m_record;
     RunState m_state;
     Picture m_picture;
+    // Whether this run told its start (usage 11621): an open given up for
+    // a source that changed meanwhile is not a second start.
+    bool m_startTold = false;
     QTimer m_poll;
     // Last: a pending open is waited for before anything else goes.
     std::unique_ptr<ConvertJob> m_job;
@@ -320,6 +323,8 @@ private:
     // Reads the source of a task that changed on disk again, with its
     // picture, on the opener thread; the task starts once its facts are in.
     void readAgain(RunTask& task);
+    // usage 11621, once a task a run
+    void tellStart(RunTask& task, const QString& container);
     // start and mergeCurrent, on the source's facts as they are; a job
     // whose source is checked is not opened should it have changed by the
     // time its open comes round on the opener thread (it is read again).

@@ -304,6 +304,9 @@ private slots:
         QObject::connect(task.get(), &RunTask::changed, &queue, [&](RunTask::Change change) {
             read += change == RunTask::Change::SourceRead ? 1 : 0;
         });
+        int starts = 0;
+        QObject::connect(&queue, &RunQueue::usage, &queue,
+                         [&](int event, const QString&) { starts += event == 11621 ? 1 : 0; });
         RunRequest request;
         request.outputFolder = dir.filePath("out");
         request.merge = merge;
@@ -332,6 +335,8 @@ private slots:
         QCOMPARE(record.sizeText(), QIAppUtil::size2String(static_cast<unsigned long long>(bytes)));
         QVERIFY(!record.changedOnDisk());
         QCOMPARE(read, 1);
+        // An open given up for the change is no second start.
+        QCOMPARE(starts, ahead + 1);
         QVERIFY2(!task->state().failed, qPrintable(task->state().failure));
         QVERIFY2(task->state().endedEarly.isEmpty(), qPrintable(task->state().endedEarly));
         // A merge writes every item into the file named after its first.
