@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <thread>
@@ -38,6 +39,8 @@ private slots:
     void decodedLength();
     void sourceEnd_data();
     void sourceEnd();
+    void chainedSound_data();
+    void chainedSound();
     void trimStaysExact();
     void scanStops_data();
     void scanStops();
@@ -49,6 +52,7 @@ private slots:
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
+    double m_cutChainSeconds = 0; // what the cut chained file's torn page tells of its last chain
 };
 
 namespace {
@@ -318,6 +322,42 @@ bool damageSecondChain(const QString& file)
         page += size;
     }
     return damaged > 0 && writeAll(file, bytes);
+}
+
+// Cuts a chained Ogg in the middle of the body of a page halfway through
+// its last chain, as a copy broken off leaves it: the page's header, its
+// granule with it, is whole. Gives that granule, or -1.
+qint64 cutWithinLastChain(const QString& from, const QString& to)
+{
+    const QByteArray bytes = readAll(from);
+    struct Page
+    {
+        int at, header, body;
+        qint64 granule;
+    };
+    QVector<Page> chain;
+    bool data = false;
+    for (int page = 0; page + 27 <= bytes.size();) {
+        if (bytes.mid(page, 4) != "OggS")
+            return -1;
+        const int segments = uchar(bytes[page + 26]);
+        int body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += uchar(bytes[page + 27 + i]);
+        const bool begins = (bytes[page + 5] & 0x02) != 0;
+        if (begins && data)
+            chain.clear();
+        data = data || !begins;
+        qint64 granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = (granule << 8) | uchar(bytes[page + 6 + i]);
+        chain.append(Page{page, 27 + segments, body, granule});
+        page += 27 + segments + body;
+    }
+    if (chain.size() < 6)
+        return -1;
+    const Page& cut = chain[chain.size() / 2];
+    return writeAll(to, bytes.left(cut.at + cut.header + cut.body / 2)) ? cut.granule : -1;
 }
 
 // Keeps `share` of a file's bytes: a recording cut short.
@@ -676,6 +716,48 @@ void TestEngineLengths::initTestCase()
     QVERIFY(setCafDataSize(path("60.tone.caf"), path("sizeones.caf"), -1));
     QVERIFY(setWavDataSize(path("tone.wav"), path("size0.wav"), 0));
     QVERIFY(setWavDataSize(path("tone.wav"), path("sizeones.wav"), 0xFFFFFFFFu));
+
+    // sound files joined byte for byte, each with a serial number of its
+    // own as encoders write them: chains at other rates and layouts than the
+    // first one's, and at the same; a copy cut within a page of its last
+    // chain; and one whose second chain's headers no decoder takes
+    const QString part = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=%1:r=%2:d=%3 -ac %4 -c:a %5 %6";
+    const struct
+    {
+        const char* name;
+        int rate, channels;
+        double seconds;
+        const char* codec;
+    } parts[] = {
+        {"v22m.ogg", 22050, 1, 5.3, "libvorbis"}, {"v44s.ogg", 44100, 2, 4.6, "libvorbis"},
+        {"v48s.ogg", 48000, 2, 3.1, "libvorbis"}, {"v44m.ogg", 44100, 1, 3.2, "libvorbis"},
+        {"v44t.ogg", 44100, 2, 2.9, "libvorbis"}, {"f44s.oga", 44100, 2, 3.9, "flac"},
+        {"f32m.oga", 32000, 1, 4.4, "flac"},      {"o24m.opus", 24000, 1, 3.3, "libopus"},
+        {"o48s.opus", 48000, 2, 2.7, "libopus"},
+    };
+    int freq = 440;
+    for (const auto& p : parts)
+        QVERIFY(shell(
+            part.arg(freq += 110).arg(p.rate).arg(p.seconds).arg(p.channels).arg(p.codec, path(p.name))));
+    const QMap<QString, QStringList> joins = {
+        {"rates.ogg", {"v22m.ogg", "v44s.ogg", "v48s.ogg"}},
+        {"ratedown.ogg", {"v44s.ogg", "v22m.ogg"}},
+        {"layouts.ogg", {"v44m.ogg", "v44s.ogg"}},
+        {"samerate.ogg", {"v44s.ogg", "v44t.ogg"}},
+        {"rates.oga", {"f44s.oga", "f32m.oga"}},
+        {"chains.opus", {"o24m.opus", "o48s.opus"}},
+    };
+    for (auto it = joins.begin(); it != joins.end(); ++it) {
+        QStringList files;
+        for (const QString& name : it.value())
+            files << path(name);
+        QVERIFY(shell(QString("cat %1 > %2").arg(files.join(' '), path(it.key()))));
+    }
+    const qint64 granule = cutWithinLastChain(path("rates.ogg"), path("ratescut.ogg"));
+    QVERIFY(granule > 0);
+    m_cutChainSeconds = granule / 48000.0;
+    QVERIFY(QFile::copy(path("ratedown.ogg"), path("ratedownbad.ogg")));
+    QVERIFY(damageSecondChain(path("ratedownbad.ogg")));
 }
 
 void TestEngineLengths::realLength_data()
@@ -1092,6 +1174,129 @@ void TestEngineLengths::sourceEnd()
     const double mergedLength = decodedSeconds(merged);
     QVERIFY2(qAbs(mergedLength - (held + 4.0)) <= slack + 0.1, text("merged", mergedLength));
     QVERIFY2(qAbs(sum - mergedLength) <= slack + 0.1, text("reported lengths add up to", sum));
+}
+
+// Sound files joined byte for byte (a chained Ogg) hold each part whole,
+// whatever rate and layout each chain has: each is decoded at its own rate
+// and resampled to the output's, end to end, in a conversion and as the
+// middle item of a merge, and the probe's length is the sum of the parts.
+// A copy cut within a page of its last chain, or whose second chain no
+// decoder takes, is short: its length tells what its pages do.
+void TestEngineLengths::chainedSound_data()
+{
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QByteArray>("container");
+    QTest::addColumn<QStringList>("parts"); // joined, each as long as the ffmpeg tool decodes it
+    QTest::addColumn<QStringList>("holds"); // what the file holds, as the ffmpeg tool decodes it
+    QTest::addColumn<double>("lastPart"); // the last part's length its pages tell, s; -1: whole
+
+    const QStringList rates{"v22m.ogg", "v44s.ogg", "v48s.ogg"};
+    for (const char* container : {"m4a", "mp3"})
+        QTest::addRow("vorbis at 22.05, 44.1 and 48 kHz, to %s", container)
+            << "rates.ogg" << QByteArray(container) << rates << rates << -1.0;
+    const QStringList down{"v44s.ogg", "v22m.ogg"};
+    QTest::newRow("vorbis at 44.1 then 22.05 kHz, mono")
+        << "ratedown.ogg" << QByteArray("m4a") << down << down << -1.0;
+    QTest::newRow("vorbis mono then stereo at one rate")
+        << "layouts.ogg" << QByteArray("m4a") << QStringList{"v44m.ogg", "v44s.ogg"}
+        << QStringList{"v44m.ogg", "v44s.ogg"} << -1.0;
+    QTest::newRow("vorbis chains at one rate")
+        << "samerate.ogg" << QByteArray("m4a") << QStringList{"v44s.ogg", "v44t.ogg"}
+        << QStringList{"v44s.ogg", "v44t.ogg"} << -1.0;
+    const QStringList flac{"f44s.oga", "f32m.oga"};
+    for (const char* container : {"m4a", "mp3"})
+        QTest::addRow("flac at 44.1 then 32 kHz, mono, to %s", container)
+            << "rates.oga" << QByteArray(container) << flac << flac << -1.0;
+    const QStringList opus{"o24m.opus", "o48s.opus"};
+    QTest::newRow("opus chains") << "chains.opus" << QByteArray("m4a") << opus << opus << -1.0;
+    QTest::newRow("cut within its last chain")
+        << "ratescut.ogg" << QByteArray("m4a") << rates << QStringList{"ratescut.ogg"} << m_cutChainSeconds;
+    QTest::newRow("second chain undecodable")
+        << "ratedownbad.ogg" << QByteArray("m4a") << down << QStringList{"v44s.ogg"} << -1.0;
+}
+
+void TestEngineLengths::chainedSound()
+{
+    QFETCH(QString, src);
+    QFETCH(QByteArray, container);
+    QFETCH(QStringList, parts);
+    QFETCH(QStringList, holds);
+    QFETCH(double, lastPart);
+    const QByteArray source = u8(path(src));
+    const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
+    const bool whole = holds == parts;
+    // two of the output's frames
+    const double slack = 0.08;
+    auto text = [](const char* what, double seconds) {
+        return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
+    };
+    double declared = 0;
+    for (int i = 0; i < parts.size(); ++i)
+        declared += i + 1 == parts.size() && lastPart >= 0 ? lastPart : soundSeconds(path(parts[i]));
+    double held = 0;
+    for (const QString& part : holds)
+        held += soundSeconds(path(part));
+    QVERIFY2(held > 4.0, text("the ffmpeg tool decodes", held));
+    // whole: as long as it holds; short: as its pages tell
+    auto reportsRightly = [&](double length, double converted) {
+        if (whole) {
+            QVERIFY2(qAbs(length - held) <= slack, text("duration", length));
+            QCOMPARE(converted, length);
+        } else {
+            QVERIFY2(qAbs(length - declared) <= slack, text("duration", length));
+            QVERIFY2(qAbs(converted - held) <= slack, text("converted", converted));
+            QVERIFY2(converted < length - 0.2, text("converted", converted));
+        }
+    };
+
+    InfoHandle info = Info_Create(-1);
+    QCOMPARE(Info_Open(info, source.constData()), 1);
+    const double probed = Info_GetDuration(info) / 1e6;
+    Info_Release(info);
+    QVERIFY2(qAbs(probed - declared) <= slack, text("probed", probed));
+
+    Config c = Config_Create();
+    const QString converted = path(tag + ".converted." + QString::fromLatin1(container));
+    ConverterHandle h = Converter_Create(-1);
+    QCOMPARE(Converter_Open(h, source.constData(), u8(converted).constData(), container.constData(), c), 1);
+    QCOMPARE(Converter_GetDuration(h), quint64(probed * 1e6 + 0.5));
+    QCOMPARE(Converter_Start(h), 1);
+    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
+    QCOMPARE(Converter_GetError(h), 0);
+    const double duration = Converter_GetDuration(h) / 1e6;
+    const double reported = Converter_GetConvertedDuration(h) / 1e6;
+    Converter_Release(h);
+    reportsRightly(duration, reported);
+    const double written = soundSeconds(converted);
+    QVERIFY2(qAbs(written - held) <= slack, text("written", written));
+    QVERIFY2(qAbs(reported - written) <= slack, text("reported", reported));
+    // no chain broken up: no silence where chains meet
+    QCOMPARE(stillSpans(converted, false, true), QStringList());
+
+    const QString merged = path(tag + ".merged." + QString::fromLatin1(container));
+    MergerHandle m = Merger_Create(-1);
+    QCOMPARE(Merger_Open(m, u8(merged).constData(), container.constData(), c), 1);
+    QCOMPARE(Merger_Start(m), 1);
+    const QByteArray clip = u8(fixture("clip.mov"));
+    double sum = 0;
+    for (const QByteArray& item : {clip, source, clip}) {
+        QCOMPARE(Merger_AddTask(m, item.constData(), 0, 0, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        sum += Merger_GetConvertedDuration(m) / 1e6;
+        if (item == source)
+            reportsRightly(Merger_GetDuration(m) / 1e6, Merger_GetConvertedDuration(m) / 1e6);
+        else
+            QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
+    }
+    QCOMPARE(Merger_Close(m), 1);
+    Merger_Release(m);
+    Config_Release(c);
+    // the two clips' sound carries its encoder's priming, up to 0.1 s
+    const double mergedLength = soundSeconds(merged);
+    QVERIFY2(qAbs(mergedLength - (held + 4.0)) <= slack + 0.1, text("merged", mergedLength));
+    QVERIFY2(qAbs(sum - mergedLength) <= slack + 0.1, text("reported lengths add up to", sum));
+    QCOMPARE(stillSpans(merged, false, true), QStringList());
 }
 
 // A split time on a source that told no length keeps its begin and length.

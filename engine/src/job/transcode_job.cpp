@@ -387,6 +387,12 @@ bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex,
 int64_t decoderDropUs(const DecodeLoop& loop, const AVFormatContext* fmt, int vIndex, int aIndex,
                       bool readToEnd)
 {
+    // An Ogg's granules count only the samples its sound decoder yields
+    // (its delay and padding are no part of its length), and a chain at
+    // another rate than the first carries trims the demuxer reckoned in the
+    // wrong samples: none of it explains a shortfall.
+    if (aIndex >= 0 && std::strcmp(fmt->iformat->name, "ogg") == 0)
+        aIndex = -1;
     int64_t us = 0;
     if (aIndex >= 0 && fmt->streams[aIndex]->codecpar->sample_rate > 0)
         us = av_rescale(loop.droppedSamples(aIndex), 1000000, fmt->streams[aIndex]->codecpar->sample_rate);
@@ -433,8 +439,10 @@ void TranscodeJob::decodeStage(ItemRun& run)
             return run.q1.push(StageMessage{video ? StageMessage::Video : StageMessage::Audio, f.release()});
         },
         [&run] { run.limitUs = kOpenEndUs; });
+    SoundClock soundClock(fmt, aIndex);
     auto onFrame = [&](int stream, AVFrame* frame) {
-        int64_t t = frameTimeUs(frame, fmt->streams[stream], fileStart);
+        int64_t t = stream == aIndex ? soundClock.timeUs(frame, fileStart)
+                                     : frameTimeUs(frame, fmt->streams[stream], fileStart);
         t = timeDiffUs(t, item.beginUs);
         FramePtr f(av_frame_alloc());
         if (!f)

@@ -3,6 +3,8 @@
 #include "core/log.h"
 #include "media/stream_time.h"
 
+#include <cstring>
+
 namespace orv {
 
 AVCodecContext* openDecoder(const AVStream* st, bool threaded, int threads)
@@ -44,6 +46,28 @@ int64_t frameTimeUs(const AVFrame* frame, const AVStream* st, int64_t fileStartU
     if (ts == AV_NOPTS_VALUE)
         ts = frame->pts;
     return timeDiffUs(streamTimeUs(ts, st->time_base), fileStartUs);
+}
+
+SoundClock::SoundClock(const AVFormatContext* fmt, int stream)
+{
+    if (!fmt || stream < 0 || unsigned(stream) >= fmt->nb_streams)
+        return;
+    m_st = fmt->streams[stream];
+    m_chained = fmt->iformat && std::strcmp(fmt->iformat->name, "ogg") == 0;
+}
+
+int64_t SoundClock::timeUs(const AVFrame* frame, int64_t fileStartUs)
+{
+    if (!m_st)
+        return kUnknownUs;
+    const AVRational tb = m_st->time_base;
+    const bool ownRate = frame->sample_rate <= 0 || !m_chained || tb.num != 1 || tb.den == frame->sample_rate;
+    const int64_t t = ownRate ? frameTimeUs(frame, m_st, fileStartUs) : m_endUs;
+    if (knownTime(t) && frame->sample_rate > 0)
+        m_endUs = timeSumUs(t, av_rescale(frame->nb_samples, 1000000, frame->sample_rate));
+    else
+        m_endUs = kUnknownUs;
+    return t;
 }
 
 } // namespace orv

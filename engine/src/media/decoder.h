@@ -24,4 +24,24 @@ AVCodecContext* openDecoder(const AVStream* st, bool threaded = true, int thread
 // INT64_MIN when it has none or it does not fit (see stream_time.h).
 int64_t frameTimeUs(const AVFrame* frame, const AVStream* st, int64_t fileStartUs);
 
+// The times of one sound stream's decoded frames, µs from the file's start
+// (INT64_MIN for none). A chained Ogg's demuxer reads a later chain's
+// headers only as packets for the decoder: a chain at another rate keeps
+// the first chain's time base, its packets stamped in its own samples and
+// their durations counted by the first chain's block sizes, which broke
+// its sound up with gaps and overlaps. The decoder does take the chain's
+// rate and layout, so such a chain's frames follow on from the frame
+// before, sample by sample. One clock per decode run (a seek starts anew).
+class SoundClock
+{
+public:
+    SoundClock(const AVFormatContext* fmt, int stream);
+    int64_t timeUs(const AVFrame* frame, int64_t fileStartUs);
+
+private:
+    const AVStream* m_st = nullptr;
+    bool m_chained = false; // an Ogg: its later chains may differ in rate
+    int64_t m_endUs = INT64_MIN; // the end of the frame before
+};
+
 } // namespace orv

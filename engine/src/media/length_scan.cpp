@@ -12,6 +12,10 @@
 #include <mutex>
 #include <vector>
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 namespace orv {
 namespace {
 
@@ -151,6 +155,165 @@ bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, b
     return joint;
 }
 
+// ---- a chained Ogg's pages ----------------------------------------------
+
+// One page as its header tells it, and the first bytes of its body.
+struct OggPage
+{
+    uint8_t flags = 0;
+    int64_t granule = -1; // -1: no packet ends on it
+    uint32_t serial = 0;
+    int packetsEnded = 0;
+    std::vector<uint8_t> body; // its first bytes, as many as asked for
+    bool torn = false; // the file ends within it
+    bool begins() const { return flags & 0x02; }
+};
+
+// Reads a file's Ogg pages one after the other, their headers only and as
+// much of their bodies as asked for, hopping over the rest.
+class OggPages
+{
+public:
+    OggPages(const std::string& url, const AVIOInterruptCB& interrupt)
+    {
+        if (avio_open2(&m_io, url.c_str(), AVIO_FLAG_READ, &interrupt, nullptr) < 0)
+            m_io = nullptr;
+        m_size = m_io ? avio_size(m_io) : 0;
+    }
+    ~OggPages() { avio_closep(&m_io); }
+    OggPages(const OggPages&) = delete;
+    OggPages& operator=(const OggPages&) = delete;
+
+    // The next page; false at the end, where the pages lose their sync,
+    // and after a torn page.
+    bool next(OggPage& page, int peek)
+    {
+        // "OggS", version, flags, granule, serial, sequence, checksum, the
+        // segment count, then the segments' sizes and the body
+        constexpr int kHeader = 27;
+        uint8_t head[kHeader];
+        uint8_t sizes[255];
+        if (!m_io || m_torn || avio_read(m_io, head, kHeader) != kHeader || std::memcmp(head, "OggS", 4) != 0)
+            return false;
+        const int segments = head[26];
+        if (avio_read(m_io, sizes, segments) != segments)
+            return false;
+        int64_t bodySize = 0;
+        page.packetsEnded = 0;
+        for (int i = 0; i < segments; ++i) {
+            bodySize += sizes[i];
+            page.packetsEnded += sizes[i] < 255;
+        }
+        page.flags = head[5];
+        page.granule = int64_t(AV_RL64(head + 6));
+        page.serial = AV_RL32(head + 14);
+        page.body.resize(size_t(std::min<int64_t>(peek, bodySize)));
+        const int got = page.body.empty() ? 0 : avio_read(m_io, page.body.data(), int(page.body.size()));
+        const int64_t rest = bodySize - std::max(got, 0);
+        page.torn = got != int(page.body.size()) || (m_size > 0 && avio_tell(m_io) + rest > m_size);
+        m_torn = page.torn;
+        if (!m_torn && rest > 0 && avio_skip(m_io, rest) < 0)
+            return false;
+        return true;
+    }
+
+private:
+    AVIOContext* m_io = nullptr;
+    int64_t m_size = 0;
+    bool m_torn = false;
+};
+
+// The sound codecs a chained Ogg's demuxer follows from chain to chain:
+// what their first header tells of the time their granules count in.
+struct OggSound
+{
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int rate = 0;
+    int64_t base = 0; // the granule of the first sample (Opus's pre-skip)
+    int64_t mostPerPacket = 0; // samples, at most, one packet holds
+};
+
+OggSound oggSound(const std::vector<uint8_t>& b)
+{
+    OggSound s;
+    const uint8_t* d = b.data();
+    const size_t n = b.size();
+    if (n >= 16 && d[0] == 1 && std::memcmp(d + 1, "vorbis", 6) == 0) {
+        s = {AV_CODEC_ID_VORBIS, int(AV_RL32(d + 12)), 0, 4096};
+    } else if (n >= 12 && std::memcmp(d, "OpusHead", 8) == 0) {
+        s = {AV_CODEC_ID_OPUS, 48000, AV_RL16(d + 10), 5760};
+    } else if (n >= 30 && d[0] == 0x7f && std::memcmp(d + 1, "FLAC", 4) == 0
+               && std::memcmp(d + 9, "fLaC", 4) == 0) {
+        // the STREAMINFO block: the rate in the 20 bits after the frame sizes
+        s = {AV_CODEC_ID_FLAC, int((d[27] << 12) | (d[28] << 4) | (d[29] >> 4)), 0, 65535};
+    }
+    if (s.rate <= 0)
+        s.codec = AV_CODEC_ID_NONE;
+    return s;
+}
+
+// The length of a chained Ogg whose every chain is one sound stream of one
+// codec (what the demuxer follows), from its pages: each chain's last
+// granule at the chain's own rate. The demuxer reads a later chain's
+// headers only as packets, so its packets keep the first chain's time
+// base and block sizes: a chain at another rate read as 18.65 s of 13 s.
+// A page the file ends within (a cut) still tells where its chain goes,
+// so a cut file is longer than what it holds. False when the file is no
+// such Ogg, or when a chain does not start at its granules' start (a
+// capture from a running stream), which the packets then tell.
+bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, uint64_t& outUs)
+{
+    struct Chain
+    {
+        OggSound sound;
+        uint32_t serial = 0;
+        int64_t lastGranule = -1;
+        bool followed = false; // a page after its first
+    };
+    std::vector<Chain> chains;
+    OggPages pages(url, interrupt);
+    OggPage page;
+    constexpr int kPeek = 64;
+    while (pages.next(page, kPeek)) {
+        if (page.begins()) {
+            if (!chains.empty() && !chains.back().followed)
+                return false; // a chain of several streams
+            if (page.torn)
+                break;
+            Chain c;
+            c.sound = oggSound(page.body);
+            c.serial = page.serial;
+            if (c.sound.codec == AV_CODEC_ID_NONE
+                || (!chains.empty() && c.sound.codec != chains.front().sound.codec))
+                return false;
+            chains.push_back(c);
+            continue;
+        }
+        if (chains.empty() || page.serial != chains.back().serial)
+            return false;
+        Chain& c = chains.back();
+        c.followed = true;
+        // headers lie on pages of granule 0; the first page of sound tells
+        // whether the chain starts at its granules' start
+        if (page.granule <= 0)
+            continue;
+        if (c.lastGranule < 0
+            && page.granule > c.sound.base + std::max(page.packetsEnded, 1) * c.sound.mostPerPacket)
+            return false;
+        c.lastGranule = std::max(c.lastGranule, page.granule);
+    }
+    if (interrupt.callback && interrupt.callback(interrupt.opaque))
+        return false;
+    if (chains.size() < 2)
+        return false;
+    int64_t us = 0;
+    for (const Chain& c : chains)
+        if (c.lastGranule > c.sound.base)
+            us = timeSumUs(us, streamTimeUs(c.lastGranule - c.sound.base, AVRational{1, c.sound.rate}));
+    outUs = lengthUs(us);
+    return true;
+}
+
 uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt)
 {
     AVFormatContext* fmt = avformat_alloc_context();
@@ -246,8 +409,12 @@ uint64_t scanLengthUs(const std::string& path, const std::string& url, const Fil
     uint64_t lengthUs = 0;
     if (recall(file, lengthUs))
         return lengthUs;
-    logf(LogDebug, "reading \"%s\" to its end for its length", path.c_str());
-    lengthUs = readToEnd(url, format, interrupt);
+    if (format && std::strcmp(format->name, "ogg") == 0 && oggSoundChainsUs(url, interrupt, lengthUs)) {
+        logf(LogDebug, "\"%s\": chains of sound, each counted at its own rate", path.c_str());
+    } else {
+        logf(LogDebug, "reading \"%s\" to its end for its length", path.c_str());
+        lengthUs = readToEnd(url, format, interrupt);
+    }
     // an interrupted read tells nothing about the file
     const bool interrupted = interrupt.callback && interrupt.callback(interrupt.opaque);
     if (!interrupted)
@@ -257,33 +424,16 @@ uint64_t scanLengthUs(const std::string& path, const std::string& url, const Fil
 
 bool oggIsChained(const std::string& url, const AVIOInterruptCB& interrupt)
 {
-    AVIOContext* io = nullptr;
-    if (avio_open2(&io, url.c_str(), AVIO_FLAG_READ, &interrupt, nullptr) < 0)
-        return false;
-    // A page: "OggS", version, flags, granule, serial, sequence, checksum,
-    // the segment count, then the segments' sizes and the body.
-    constexpr int kHeader = 27;
-    constexpr uint8_t kBeginsStream = 0x02;
-    uint8_t head[kHeader];
-    uint8_t sizes[255];
+    OggPages pages(url, interrupt);
+    OggPage page;
     bool data = false;
-    bool chained = false;
-    while (!chained && avio_read(io, head, kHeader) == kHeader && std::memcmp(head, "OggS", 4) == 0) {
-        const int segments = head[26];
-        if (avio_read(io, sizes, segments) != segments)
-            break;
-        int64_t body = 0;
-        for (int i = 0; i < segments; ++i)
-            body += sizes[i];
+    while (pages.next(page, 0)) {
         // a stream that begins after another's data begins a new chain
-        const bool begins = (head[5] & kBeginsStream) != 0;
-        chained = begins && data;
-        data = data || !begins;
-        if (avio_skip(io, body) < 0)
-            break;
+        if (page.begins() && data)
+            return true;
+        data = data || !page.begins();
     }
-    avio_closep(&io);
-    return chained;
+    return false;
 }
 
 } // namespace orv
