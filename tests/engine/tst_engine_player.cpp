@@ -187,6 +187,8 @@ private slots:
     void stillPicturesKeepTheirText();
     void decodingYieldsToTheCaller();
     void playsEveryChain();
+    void playsSoundChainsAtTheirRates_data();
+    void playsSoundChainsAtTheirRates();
 
 private:
     QByteArray m_ramp;
@@ -926,6 +928,67 @@ void TestEnginePlayer::playsEveryChain()
         QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), colour), qPrintable(colourName(seen.at(80, 60))));
         QVERIFY2(qAbs(double(Player_GetPlayTime(p)) - double(at)) <= 40000,
                  qPrintable(QString::number(Player_GetPlayTime(p))));
+    }
+    QCOMPARE(Player_Release(p), 1);
+}
+
+// Sound files joined byte for byte whose rates and layouts differ: the
+// demuxer stamps a later chain's packets in its own samples, counted in the
+// first chain's time base. The player tells the length of every chain,
+// plays a time sought in a later chain, and plays to the real end.
+void TestEnginePlayer::playsSoundChainsAtTheirRates_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QStringList>("chains"); // rate:channels:seconds
+    QTest::newRow("vorbis, 22.05 kHz mono then 44.1 kHz stereo")
+        << "libvorbis" << QStringList{"22050:1:1.5", "44100:2:1.2"};
+    QTest::newRow("vorbis, 44.1 kHz stereo, 22.05 kHz mono, 48 kHz stereo")
+        << "libvorbis" << QStringList{"44100:2:1.2", "22050:1:1.5", "48000:2:1.0"};
+    QTest::newRow("flac, 44.1 then 32 kHz") << "flac" << QStringList{"44100:2:1.5", "32000:2:1.2"};
+}
+
+void TestEnginePlayer::playsSoundChainsAtTheirRates()
+{
+    QFETCH(QString, codec);
+    QFETCH(QStringList, chains);
+    const QString joined =
+        m_dir.filePath(QString("chains-%1.ogg").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QStringList parts;
+    double real = 0, firstEnds = 0;
+    for (int i = 0; i < chains.size(); ++i) {
+        const QStringList c = chains[i].split(':');
+        const QString part = m_dir.filePath(QString("chain%1.ogg").arg(i));
+        QVERIFY(
+            ffmpeg({"-f", "lavfi", "-i", QString("sine=f=%1:r=%2:d=%3").arg(300 + 200 * i).arg(c[0], c[2]),
+                    "-ac", c[1], "-c:a", codec, part}));
+        parts << part;
+        real += toolDecodes(part, "a");
+        if (i == 0)
+            firstEnds = real;
+    }
+    QVERIFY(QProcess::execute("sh", {"-c", "cat " + parts.join(' ') + " > '" + joined + "'"}) == 0);
+
+    PlayerHandle p = Player_Create(27);
+    QCOMPARE(Player_Open(p, u8(joined)), 1);
+    QCOMPARE(Player_HasAudio(p), 1);
+    QVERIFY2(qAbs(Player_GetDuration(p) / 1e6 - real) <= 0.03,
+             qPrintable(QString("%1 of %2").arg(Player_GetDuration(p)).arg(real)));
+    // from a time in the second chain and from the start, playback goes on
+    // to the last chain's end
+    const uint64_t inSecond = uint64_t((firstEnds + 0.5) * 1e6);
+    for (const uint64_t from : {inSecond, uint64_t(0)}) {
+        QCOMPARE(Player_Seek(p, from), 1);
+        QCOMPARE(Player_GetPlayTime(p), from);
+        // the time told at the end is the length whenever playback ends:
+        // it ends no sooner than its clock reaches the length
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(Player_Play(p), 1);
+        QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
+        const double left = (Player_GetDuration(p) - from) / 1e6;
+        QVERIFY2(timer.elapsed() / 1000.0 >= left - 0.1,
+                 qPrintable(QString("%1 ms of %2 s").arg(timer.elapsed()).arg(left)));
+        QCOMPARE(Player_GetPlayTime(p), Player_GetDuration(p));
     }
     QCOMPARE(Player_Release(p), 1);
 }

@@ -1,11 +1,15 @@
 #include "player/playback_source.h"
 
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/priority.h"
 #include "media/decoder.h"
+#include "media/length_scan.h"
+#include "media/stream_time.h"
 #include "orvalta.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -95,6 +99,7 @@ int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
     m_aEnded = !m_adec;
     m_duration = m_input.durationUs();
     m_fileStart = m_input.startTimeUs();
+    m_soundClock = SoundClock(fmt, m_aIndex);
     if (m_vIndex >= 0) {
         const AVRational r = m_input.frameRate(m_vIndex);
         if (r.num > 0 && r.den > 0)
@@ -161,7 +166,7 @@ void PlaybackSource::useThreadedDecoder()
 
 void PlaybackSource::seekDemuxer(int64_t targetUs)
 {
-    AVFormatContext* fmt = m_input.fmt();
+    AVFormatContext* fmt = readFmt();
     // A time in a later chain already met is sought in that chain; one in
     // a chain not yet met is reached by decoding on to it.
     if (targetUs > 0 && m_chains->seekLater(m_fileStart + targetUs))
@@ -192,7 +197,7 @@ AVCodecContext* PlaybackSource::openForChain(int index, bool video)
     AVCodecContext* dec = video && m_threaded ? openBackgroundDecoder(st) : openDecoder(st, false);
     // its packets come in the first chain's time base
     if (dec)
-        dec->pkt_timebase = m_input.fmt()->streams[index]->time_base;
+        dec->pkt_timebase = readFmt()->streams[index]->time_base;
     return dec;
 }
 
@@ -255,13 +260,14 @@ void PlaybackSource::flushDecoders()
     m_vEnded = !m_vdec;
     m_aEnded = !m_adec;
     m_lastVideoUs = INT64_MIN;
+    m_soundClock = SoundClock(readFmt(), m_aIndex);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_readerDone = false;
 }
 
 PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
 {
-    AVFormatContext* fmt = m_input.fmt();
+    AVFormatContext* fmt = readFmt();
     while (!m_stop) {
         for (int pass = 0; pass < 2; ++pass) {
             AVCodecContext* dec = pass == 0 ? m_vdec : m_adec;
@@ -285,7 +291,7 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
                 continue;
             FramePtr f = std::move(m_spare);
             AVStream* st = fmt->streams[pass == 0 ? m_vIndex : m_aIndex];
-            int64_t t = frameTimeUs(f.get(), st, m_fileStart);
+            int64_t t = pass == 0 ? frameTimeUs(f.get(), st, m_fileStart) : soundTimeUs(f.get(), st);
             if (pass == 0) {
                 if (t == INT64_MIN)
                     t = m_lastVideoUs == INT64_MIN ? 0 : m_lastVideoUs + m_frameUs;
@@ -340,6 +346,56 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
     return Got::None;
 }
 
+int64_t PlaybackSource::soundTimeUs(const AVFrame* f, const AVStream* st)
+{
+    const int64_t t = m_soundClock.timeUs(f, m_fileStart);
+    // Beside pictures a later chain is read through the chain reader, whose
+    // stamps are in the first chain's time base: after a seek into one, the
+    // clock, which has no frame before, takes them.
+    if (!knownTime(t) && m_vdec)
+        return frameTimeUs(f, st, m_fileStart);
+    return t;
+}
+
+void PlaybackSource::rewindSoundChains()
+{
+    // A demuxer that has sought no longer reads on across a chain, and one
+    // that has read on hands its later chain's state to the first chain's
+    // pages: the file is read anew, as when it was opened.
+    auto fresh = std::make_unique<InputFile>();
+    if (fresh->open(m_input.path()) != ORV_OK || fresh->fmt()->nb_streams != m_input.fmt()->nb_streams
+        || fresh->fmt()->streams[m_aIndex]->codecpar->codec_id
+            != m_input.fmt()->streams[m_aIndex]->codecpar->codec_id) {
+        logf(LogWarning, "\"%s\" cannot be read anew; sought by its stamps", m_input.path().c_str());
+        seekDemuxer(0);
+        return;
+    }
+    AVFormatContext* fmt = fresh->fmt();
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = int(i) == m_aIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVCodecContext* dec = openDecoder(fmt->streams[m_aIndex], false);
+    if (!dec) {
+        seekDemuxer(0);
+        return;
+    }
+    avcodec_free_context(&m_adec);
+    m_adec = dec;
+    m_aChain = 0;
+    m_chains = std::make_unique<ChainReader>(fmt);
+    m_reread = std::move(fresh);
+}
+
+bool PlaybackSource::soundChains()
+{
+    if (m_soundChains < 0) {
+        const AVFormatContext* fmt = m_input.fmt();
+        // the URL the demuxer opened names a descriptor the open held
+        m_soundChains = !m_vdec && m_adec && std::strcmp(fmt->iformat->name, "ogg") == 0
+            && oggIsChained(fileUrl(m_input.path()), fmt->interrupt_callback);
+    }
+    return m_soundChains > 0;
+}
+
 FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd)
 {
     *atEnd = false;
@@ -349,9 +405,17 @@ FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd)
         useThreadedDecoder();
     }
     clearQueues();
-    seekDemuxer(targetUs);
+    // Sound files joined byte for byte: a later chain's stamps count its own
+    // samples, so a seek by them lands anywhere, and the demuxer, once it
+    // has sought, no longer reads on across a chain. Where the sound is is
+    // known only from the start, decoded on to the target.
+    const bool fromStart = soundChains();
+    if (fromStart)
+        rewindSoundChains();
+    else
+        seekDemuxer(targetUs);
     flushDecoders();
-    m_skipUntilUs = INT64_MIN;
+    m_skipUntilUs = fromStart && targetUs > 0 ? targetUs : INT64_MIN;
     FramePtr last;
     while (true) {
         FramePtr f;
