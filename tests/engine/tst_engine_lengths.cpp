@@ -48,6 +48,8 @@ private slots:
     void replacedFileIsReadAgain();
     void joinedCaptures_data();
     void joinedCaptures();
+    void chainedTrim_data();
+    void chainedTrim();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -1556,6 +1558,107 @@ void TestEngineLengths::joinedCaptures()
     QVERIFY2(qAbs(sum - mergedPictures) <= frame, text("merged pictures", mergedPictures));
     QVERIFY2(qAbs(soundSeconds(merged) - mergedPictures) <= frame,
              text("merged sound", soundSeconds(merged)));
+}
+
+// A split of a chained Ogg that begins past its start, inside its first
+// chain or a later one: what is written is the range asked, every chain
+// after the begin in it, pictures and sound in step; converted and merged.
+void TestEngineLengths::chainedTrim_data()
+{
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QStringList>("parts"); // the chains, as the tool reads each
+    QTest::addColumn<double>("begin"); // s
+    QTest::addColumn<double>("length"); // s, 0: to the end
+    QTest::addColumn<bool>("merge"); // as a merge item rather than a conversion
+
+    static const bool made = QFileInfo::exists(path("ab.ogv")) || makeJoinedCaptures(m_dir.path());
+    QVERIFY(made);
+    const QStringList rates{"v22m.ogg", "v44s.ogg", "v48s.ogg"};
+    const QStringList ab{"a.ogv", "b.ogv"};
+    QTest::newRow("sound, in the first chain, to the end") << "rates.ogg" << rates << 2.0 << 0.0 << false;
+    QTest::newRow("sound, in the first chain, 5 s") << "rates.ogg" << rates << 2.0 << 5.0 << false;
+    QTest::newRow("sound, in the second chain, to the end") << "rates.ogg" << rates << 6.0 << 0.0 << false;
+    QTest::newRow("sound, in the second chain, 2.5 s") << "rates.ogg" << rates << 6.0 << 2.5 << false;
+    QTest::newRow("sound, in the third chain, to the end") << "rates.ogg" << rates << 10.5 << 0.0 << false;
+    QTest::newRow("captures, in the first, to the end") << "ab.ogv" << ab << 1.0 << 0.0 << false;
+    QTest::newRow("captures, in the second, to the end") << "ab.ogv" << ab << 5.0 << 0.0 << false;
+    QTest::newRow("captures, in the second, 3 s") << "ab.ogv" << ab << 5.0 << 3.0 << false;
+    QTest::newRow("sound, merged, in the second chain") << "rates.ogg" << rates << 6.0 << 0.0 << true;
+    QTest::newRow("captures, merged, in the second") << "ab.ogv" << ab << 5.0 << 0.0 << true;
+}
+
+void TestEngineLengths::chainedTrim()
+{
+    QFETCH(QString, src);
+    QFETCH(QStringList, parts);
+    QFETCH(double, begin);
+    QFETCH(double, length);
+    QFETCH(bool, merge);
+    const bool pictures = src.endsWith(".ogv");
+    // two of the output's frames
+    const double slack = 0.08;
+    auto text = [](const char* what, double seconds) {
+        return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
+    };
+    double whole = 0;
+    for (const QString& part : parts)
+        whole +=
+            pictures ? std::max(pictureEnd(path(part)), soundSeconds(path(part))) : soundSeconds(path(part));
+    const double asked = length > 0 ? length : whole - begin;
+    QVERIFY2(asked > 1.0, text("asked", asked));
+
+    const QByteArray source = u8(path(src));
+    const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
+    const QString out = path(tag + (pictures ? ".trim.mp4" : ".trim.m4a"));
+    const char* container = pictures ? "mp4" : "m4a";
+    const auto beginUs = quint64(begin * 1e6);
+    const auto lengthUs = quint64(length * 1e6);
+    Config c = Config_Create();
+    double reported = 0;
+    if (merge) {
+        MergerHandle m = Merger_Create(-1);
+        QCOMPARE(Merger_Open(m, u8(out).constData(), container, c), 1);
+        QCOMPARE(Merger_Start(m), 1);
+        QCOMPARE(Merger_AddTask(m, source.constData(), beginUs, lengthUs, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
+        reported = Merger_GetConvertedDuration(m) / 1e6;
+        QCOMPARE(Merger_Close(m), 1);
+        Merger_Release(m);
+    } else {
+        ConverterHandle h = Converter_Create(-1);
+        QCOMPARE(Converter_Open(h, source.constData(), u8(out).constData(), container, c), 1);
+        Converter_SetSplitTime(h, beginUs, lengthUs);
+        QCOMPARE(Converter_Start(h), 1);
+        QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
+        QCOMPARE(Converter_GetError(h), 0);
+        QCOMPARE(Converter_GetConvertedDuration(h), Converter_GetDuration(h));
+        reported = Converter_GetConvertedDuration(h) / 1e6;
+        Converter_Release(h);
+    }
+    Config_Release(c);
+    QVERIFY2(qAbs(reported - asked) <= slack, text("reported", reported));
+    const double sound = soundSeconds(out);
+    QVERIFY2(qAbs(sound - asked) <= slack, text("sound written", sound));
+    if (pictures) {
+        const double frame = 0.04;
+        const double written =
+            probe(out).stream("video").value("nb_read_packets").toString().toDouble() * frame;
+        QVERIFY2(qAbs(written - asked) <= slack, text("pictures written", written));
+        // the second capture's black and silence, where the range holds
+        // their end, end together where they did in it
+        const double joint = pictureEnd(path(parts[0]));
+        if (begin < joint + 0.4) {
+            const double blackEnd = stillEnd(out, "black");
+            QVERIFY2(qAbs(blackEnd - (joint + 0.4 - begin)) <= 2 * frame, text("black ends at", blackEnd));
+            QVERIFY2(qAbs(stillEnd(out, "silence") - blackEnd) <= frame,
+                     text("silence ends at", stillEnd(out, "silence")));
+        }
+    }
+    // no chain broken up: no silence where the sound chains meet
+    if (!pictures)
+        QCOMPARE(stillSpans(out, false, true), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestEngineLengths)

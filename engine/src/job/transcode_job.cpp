@@ -372,6 +372,11 @@ bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex,
     if (item.beginUs > 0) {
         if (aIndex >= 0 && item.toEnd)
             loop.countStartDrop(aIndex);
+        // A chained Ogg is read from its start through every chain, what
+        // lies before the begin dropped on the time line: a demuxer that
+        // has sought no longer crosses a chain.
+        if (item.input->chainedOgg() && loop.readAnew(*item.input))
+            return true;
         const int64_t from =
             vIndex >= 0 ? decodableSeekPoint(*item.input, vIndex, item.beginUs) : item.beginUs;
         if (!loop.seek(item.input->startTimeUs() + from))
@@ -423,15 +428,16 @@ const char* unyielded(const DecodeTimeline& timeline, int vIndex, int aIndex)
 void TranscodeJob::decodeStage(ItemRun& run)
 {
     JobItem& item = run.item;
-    AVFormatContext* fmt = item.input->fmt();
     const int vIndex = run.hasVideo ? item.videoStream : -1;
     const int aIndex = run.hasAudio ? item.audioStream : -1;
-    DecodeLoop loop(fmt);
+    DecodeLoop loop(item.input->fmt());
     if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads)) {
         run.fail(ORV_E_DECODE);
         run.q1.push(StageMessage{StageMessage::End, nullptr});
         return;
     }
+    // the demuxer the loop reads, whose streams the sound clock follows
+    AVFormatContext* fmt = loop.fmt();
     const int64_t fileStart = item.input->startTimeUs();
     DecodeTimeline timeline(
         timelineBounds(item, vIndex, m_sink.plan()),

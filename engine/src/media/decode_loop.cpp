@@ -1,5 +1,6 @@
 #include "media/decode_loop.h"
 
+#include "core/log.h"
 #include "media/decoder.h"
 
 extern "C" {
@@ -12,7 +13,7 @@ namespace orv {
 
 DecodeLoop::DecodeLoop(AVFormatContext* fmt)
     : m_fmt(fmt)
-    , m_chains(fmt)
+    , m_chains(std::make_unique<ChainReader>(fmt))
     , m_pkt(av_packet_alloc())
     , m_frame(av_frame_alloc())
 {}
@@ -46,7 +47,7 @@ bool DecodeLoop::addStream(int index, bool threaded, int threads)
 
 bool DecodeLoop::reopen(Stream& s)
 {
-    const AVStream* st = m_chains.stream(s.index);
+    const AVStream* st = m_chains->stream(s.index);
     AVCodecContext* dec = st ? openDecoder(st, s.threaded, s.threads) : nullptr;
     if (!dec)
         return false;
@@ -54,7 +55,7 @@ bool DecodeLoop::reopen(Stream& s)
     dec->pkt_timebase = m_fmt->streams[s.index]->time_base;
     avcodec_free_context(&s.dec);
     s.dec = dec;
-    s.chain = m_chains.chain();
+    s.chain = m_chains->chain();
     return true;
 }
 
@@ -216,14 +217,49 @@ void DecodeLoop::discardOthers()
 bool DecodeLoop::seek(int64_t ts)
 {
     // a time in a later chain already met is sought in that chain
-    const bool ok = m_chains.seekLater(ts) || avformat_seek_file(m_fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
+    const bool ok = m_chains->seekLater(ts) || avformat_seek_file(m_fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
     for (Stream& s : m_streams) {
-        if (s.chain != m_chains.chain() && !reopen(s))
+        if (s.chain != m_chains->chain() && !reopen(s))
             s.finished = true;
         avcodec_flush_buffers(s.dec);
         s.keptDts = AV_NOPTS_VALUE;
     }
     return ok;
+}
+
+bool DecodeLoop::readAnew(const InputFile& input)
+{
+    std::unique_ptr<InputFile> fresh = input.openAnew();
+    if (!fresh || fresh->fmt()->nb_streams != m_fmt->nb_streams) {
+        logf(LogWarning, "\"%s\" cannot be read anew", input.path().c_str());
+        return false;
+    }
+    AVFormatContext* fmt = fresh->fmt();
+    std::vector<AVCodecContext*> decoders;
+    for (const Stream& s : m_streams) {
+        AVCodecContext* dec = openDecoder(fmt->streams[s.index], s.threaded, s.threads);
+        if (!dec) {
+            for (AVCodecContext*& d : decoders)
+                avcodec_free_context(&d);
+            return false;
+        }
+        decoders.push_back(dec);
+    }
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = m_fmt->streams[i]->discard;
+    m_chains = std::make_unique<ChainReader>(fmt);
+    m_fmt = fmt;
+    m_reread = std::move(fresh);
+    for (size_t k = 0; k < m_streams.size(); ++k) {
+        Stream& s = m_streams[k];
+        avcodec_free_context(&s.dec);
+        s.dec = decoders[k];
+        s.chain = 0;
+        s.keptDts = AV_NOPTS_VALUE;
+        s.packetsEnd = s.framesEnd = s.lastDts = AV_NOPTS_VALUE;
+        s.lastGap = s.interval = 0;
+    }
+    return true;
 }
 
 // Every frame the decoder has ready; false when the handler says stop.
@@ -251,7 +287,7 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
     while (!allFinished()) {
         if (pass && !pass())
             return End::Stopped;
-        const int r = m_chains.read(m_pkt);
+        const int r = m_chains->read(m_pkt);
         if (r == AVERROR(EAGAIN))
             continue;
         if (r < 0) {
@@ -263,7 +299,7 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
         // A later chain's first packet: what the decoder holds of the
         // chain before is handed on, then it opens for this one's codec.
         // A chain no decoder takes ends the stream there.
-        if (s && !s->finished && s->chain != m_chains.chain()) {
+        if (s && !s->finished && s->chain != m_chains->chain()) {
             const bool go = avcodec_send_packet(s->dec, nullptr) < 0 || receive(*s, onFrame);
             if (!go) {
                 av_packet_unref(m_pkt);

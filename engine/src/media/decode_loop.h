@@ -7,9 +7,11 @@
 #pragma once
 
 #include "media/chain_reader.h"
+#include "media/input_file.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -38,6 +40,15 @@ public:
     // Seeks to the last seek point at or before ts (µs on the file's own
     // time line, start time included) and empties the decoders.
     bool seek(int64_t ts);
+    // Reads `input` anew from its start, opened once more, its streams'
+    // decoders opened again: a demuxer that has sought in a chained Ogg no
+    // longer reads on across its chains, and where a time lies in one is
+    // known only by reading up to it. False, still reading the caller's
+    // demuxer, when the file no longer opens as before.
+    bool readAnew(const InputFile& input);
+    // The demuxer read: the caller's, or the one readAnew opened. Its
+    // streams are the caller's, with the same time bases.
+    AVFormatContext* fmt() const { return m_fmt; }
 
     enum class End {
         AllDone, // every stream finished
@@ -99,8 +110,9 @@ private:
     void notePacket(Stream& s, const AVPacket* pkt);
     void noteFrame(Stream& s, const AVFrame* frame);
 
+    std::unique_ptr<InputFile> m_reread; // readAnew's
     AVFormatContext* m_fmt;
-    ChainReader m_chains;
+    std::unique_ptr<ChainReader> m_chains;
     std::vector<Stream> m_streams;
     AVPacket* m_pkt = nullptr;
     AVFrame* m_frame = nullptr;

@@ -130,10 +130,10 @@ int InputFile::openChecked(const std::string& path)
     // stream written as it arrived states none, a chained Ogg's last pages
     // tell its last chain's, and a clock that may break (captures joined
     // end to end) spans the gaps between its captures: each is read for it.
+    m_chainedOgg =
+        std::strcmp(fmt->iformat->name, "ogg") == 0 && oggIsChained(file.url(), fmt->interrupt_callback);
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
-        || (fmt->iformat->flags & AVFMT_TS_DISCONT)
-        || (std::strcmp(fmt->iformat->name, "ogg") == 0
-            && oggIsChained(file.url(), fmt->interrupt_callback))) {
+        || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg) {
         const uint64_t scanned =
             scanLengthUs(path, file.url(), file.identity(), fmt->iformat, fmt->interrupt_callback);
         if (stopped()) {
@@ -156,6 +156,20 @@ void InputFile::close()
     m_programs.clear();
     m_all = Program();
     m_durationUs = 0;
+    m_chainedOgg = false;
+}
+
+std::unique_ptr<InputFile> InputFile::openAnew() const
+{
+    if (!m_fmt)
+        return nullptr;
+    auto fresh = std::make_unique<InputFile>();
+    if (fresh->open(m_path) != ORV_OK || fresh->fmt()->nb_streams != m_fmt->nb_streams)
+        return nullptr;
+    for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
+        if (fresh->fmt()->streams[i]->codecpar->codec_id != m_fmt->streams[i]->codecpar->codec_id)
+            return nullptr;
+    return fresh;
 }
 
 namespace {

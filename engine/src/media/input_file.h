@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ public:
     // counts); when it states none, or only a guess from the bit rate, the
     // end of its packets read to the end. 0 when neither tells.
     uint64_t durationUs() const { return m_durationUs; }
+    // An Ogg of chains joined byte for byte (length_scan.h, oggIsChained).
+    bool chainedOgg() const { return m_chainedOgg; }
+    // The same file opened once more, its demuxer at its start with none of
+    // this one's reading behind it; null when it no longer opens as the
+    // same streams.
+    std::unique_ptr<InputFile> openAnew() const;
 
 private:
     static int interruptCallback(void* self);
@@ -96,6 +103,7 @@ private:
     std::vector<Program> m_programs;
     Program m_all;
     uint64_t m_durationUs = 0;
+    bool m_chainedOgg = false;
 };
 
 } // namespace orv
