@@ -9,15 +9,29 @@ class QOffscreenSurface;
 
 // The preview surface's one-time set-up, done before the first preview
 // window opens, within Qt's rules for OpenGL: the offscreen surface is made
-// and destroyed on the GUI thread, and a context is made current on it on a
+// and destroyed on the GUI thread, and a context is made and used on a
 // worker only where the driver takes contexts on other threads
-// (QOpenGLContext::supportsThreadedOpenGL); elsewhere nothing is done. The
-// driver then reads in its code off the GUI thread rather than at the
-// first preview's show.
+// (QOpenGLContext::supportsThreadedOpenGL); elsewhere nothing is done.
+// With a software renderer the worker also draws once each kind of drawing
+// the views and their windows' composition draw, and has the newest of the
+// driver's compiled shaders read in: such a driver reads in its code for a
+// kind of drawing and compiles its shaders at the first draw of the kind,
+// which after a cold start otherwise fell to the GUI thread in one go at
+// the first show. A graphics card's driver gains nothing from either.
 class SurfaceWarmUp : public QObject
 {
     Q_OBJECT
 public:
+    // What is done for a driver.
+    struct Plan
+    {
+        bool warmUp = false; // a context made and made current on a worker
+        bool readAheadShaders = false; // the driver's newest compiled shaders read in
+        bool rehearse = false; // a first drawing of each kind drawn
+    };
+    // The plan for a driver by whether it takes contexts on other threads
+    // and the renderer it names (GL_RENDERER; empty while unknown).
+    static Plan planFor(bool threadsTaken, const QByteArray& renderer);
     // Whether a renderer draws in software on the processor (Mesa's
     // llvmpipe, softpipe and swrast, and the like).
     static bool isSoftwareRenderer(const QByteArray& renderer);
@@ -37,10 +51,10 @@ public:
     // was done, after which the object deletes itself.
     void start();
 
-    // Whether a worker's context was made, and the renderer it named;
+    // The renderer the worker's context named, and what was done for it;
     // final by finished().
-    bool warmedUp() const { return m_warmUp; }
     QByteArray renderer() const { return m_renderer; }
+    Plan plan() const { return m_plan; }
 
 signals:
     // The surface the worker draws to, made on the GUI thread; it is
@@ -54,5 +68,5 @@ private:
     ThreadsTaken m_threadsTaken;
     QOffscreenSurface* m_surface = nullptr;
     QByteArray m_renderer;
-    bool m_warmUp = false;
+    Plan m_plan;
 };

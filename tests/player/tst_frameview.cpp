@@ -72,8 +72,8 @@ private slots:
     void packedHandOverWithoutDataEmptiesView();
     void reducesToTheScreenOrToTheView();
     void surfaceMadeBeforeTheShow();
-    void softwareRenderers_data();
-    void softwareRenderers();
+    void warmUpPlanByDriver_data();
+    void warmUpPlanByDriver();
     void warmUpKeepsItsSurfaceOnTheGuiThread_data();
     void warmUpKeepsItsSurfaceOnTheGuiThread();
     void tellsWhenItLostAPicture();
@@ -337,26 +337,35 @@ void TestFrameView::surfaceMadeBeforeTheShow()
     QVERIFY(near(centre(view), QColor(0xc0, 0xc0, 0xc0)));
 }
 
-void TestFrameView::softwareRenderers_data()
+void TestFrameView::warmUpPlanByDriver_data()
 {
+    QTest::addColumn<bool>("threadsTaken");
     QTest::addColumn<QByteArray>("renderer");
+    QTest::addColumn<bool>("warmUp");
     QTest::addColumn<bool>("software");
-    QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
-    QTest::newRow("softpipe") << QByteArray("softpipe") << true;
-    QTest::newRow("swrast") << QByteArray("Mesa DRI SWRast") << true;
-    QTest::newRow("software rasterizer") << QByteArray("Software Rasterizer") << true;
-    QTest::newRow("not known") << QByteArray() << false;
-    QTest::newRow("radeonsi") << QByteArray("AMD Radeon RX 6600 (radeonsi, navi23)") << false;
-    QTest::newRow("intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
-    QTest::newRow("nvidia") << QByteArray("NVIDIA GeForce GTX 1650/PCIe/SSE2") << false;
+    QTest::newRow("no threads, software")
+        << false << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << false << false;
+    QTest::newRow("no threads, card")
+        << false << QByteArray("AMD Radeon RX 6600 (radeonsi, navi23)") << false << false;
+    QTest::newRow("renderer not known yet") << true << QByteArray() << true << false;
+    QTest::newRow("llvmpipe") << true << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true << true;
+    QTest::newRow("softpipe") << true << QByteArray("softpipe") << true << true;
+    QTest::newRow("swrast") << true << QByteArray("Mesa DRI SWRast") << true << true;
+    QTest::newRow("software rasterizer") << true << QByteArray("Software Rasterizer") << true << true;
+    QTest::newRow("intel") << true << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << true << false;
+    QTest::newRow("nvidia") << true << QByteArray("NVIDIA GeForce GTX 1650/PCIe/SSE2") << true << false;
 }
 
-// The benchmark's first-open budget follows this answer.
-void TestFrameView::softwareRenderers()
+void TestFrameView::warmUpPlanByDriver()
 {
+    QFETCH(bool, threadsTaken);
     QFETCH(QByteArray, renderer);
+    QFETCH(bool, warmUp);
     QFETCH(bool, software);
-    QCOMPARE(SurfaceWarmUp::isSoftwareRenderer(renderer), software);
+    const SurfaceWarmUp::Plan plan = SurfaceWarmUp::planFor(threadsTaken, renderer);
+    QCOMPARE(plan.warmUp, warmUp);
+    QCOMPARE(plan.readAheadShaders, software);
+    QCOMPARE(plan.rehearse, software);
 }
 
 void TestFrameView::warmUpKeepsItsSurfaceOnTheGuiThread_data()
@@ -390,7 +399,7 @@ void TestFrameView::warmUpKeepsItsSurfaceOnTheGuiThread()
     });
     connect(warmUp, &SurfaceWarmUp::finished, this, [&] {
         destroyedBeforeFinished = destroyedOn != nullptr;
-        warmedUp = warmUp->warmedUp();
+        warmedUp = warmUp->plan().warmUp;
         renderer = warmUp->renderer();
         finished = true;
     });
