@@ -7,7 +7,6 @@
 #include "LDragItemLabel.h"
 #include "ProgresssDialog.h"
 #include "QIAppUtil.h"
-#include "ReadAhead.h"
 #include "ScrollareaContentWidget.h"
 #include "SignalClass.h"
 #include "SurfaceWarmUp.h"
@@ -117,13 +116,6 @@ void ScrollAreaforBar::showEvent(QShowEvent* event)
     if (!m_surfaceAsked) {
         m_surfaceAsked = true;
         QTimer::singleShot(0, this, [] { SurfaceWarmUp::startOnce(); });
-        // The preview windows' and dialogs' pictures, read by their
-        // construction on the GUI thread: in memory before the first is
-        // opened, also after a cold start. A few hundred kilobytes.
-        QThreadPool::globalInstance()->start(
-            [folder = QIAppUtil::getResourcePath() + QStringLiteral("/image")] {
-                readAheadFolder(folder, qint64(8) << 20);
-            });
     }
 }
 

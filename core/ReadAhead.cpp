@@ -1,8 +1,6 @@
 #include "ReadAhead.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,15 +22,4 @@ int readAheadFiles(const std::vector<ReadAheadFile>& files, qint64 maxBytes)
         ++asked;
     }
     return asked;
-}
-
-int readAheadFolder(const QString& folder, qint64 maxBytes)
-{
-    std::vector<ReadAheadFile> files;
-    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        files.push_back({it.filePath(), it.fileInfo().size()});
-    }
-    return readAheadFiles(files, maxBytes);
 }

@@ -1,5 +1,5 @@
-// Reading a folder ahead: the files under it, subfolders too, up to a byte
-// limit; a FIFO beside them never holds it up.
+// Reading files ahead: in their order, up to a byte limit; a FIFO among
+// them never holds it up, and a missing one is passed over.
 #include "ReadAhead.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@ private slots:
     void initTestCase();
     void asksWithinTheLimit_data();
     void asksWithinTheLimit();
-    void missingFolderAsksForNothing();
+    void missingFilesAskForNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -46,23 +46,25 @@ void TestReadAhead::asksWithinTheLimit_data()
 {
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<int>("asked");
-    QTest::newRow("room for all") << qint64(10000) << 3;
-    // Whatever the listing's order, the 3000-byte file is the one left out.
-    QTest::newRow("the large one left out") << qint64(1600) << 2;
-    QTest::newRow("no room") << qint64(0) << 0;
+    QTest::newRow("room for all") << qint64(10000) << 4;
+    QTest::newRow("the large one left out") << qint64(1600) << 3;
+    QTest::newRow("room for the empty FIFO only") << qint64(0) << 1;
 }
 
 void TestReadAhead::asksWithinTheLimit()
 {
     QFETCH(qint64, limit);
     QFETCH(int, asked);
-    QCOMPARE(readAheadFolder(m_dir.path(), limit), asked);
+    const std::vector<ReadAheadFile> files = {{m_dir.filePath("a.png"), 1000},
+                                              {m_dir.filePath("pipe"), 0},
+                                              {m_dir.filePath("b.png"), 3000},
+                                              {m_dir.filePath("sub/c.png"), 500}};
+    QCOMPARE(readAheadFiles(files, limit), asked);
 }
 
-void TestReadAhead::missingFolderAsksForNothing()
+void TestReadAhead::missingFilesAskForNothing()
 {
-    QCOMPARE(readAheadFolder(m_dir.filePath("gone"), qint64(1) << 20), 0);
-    QCOMPARE(readAheadFolder(QString(), qint64(1) << 20), 0);
+    QCOMPARE(readAheadFiles({{m_dir.filePath("gone"), 10}, {QString(), 10}}, qint64(1) << 20), 0);
 }
 
 QTEST_APPLESS_MAIN(TestReadAhead)
