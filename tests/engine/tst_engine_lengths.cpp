@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -1062,6 +1063,34 @@ void TestEngineLengths::decodedLength()
     QVERIFY2(qAbs(mergedLength - (written + 4.0)) <= tolerance + 0.1, text("merged file", mergedLength));
 }
 
+namespace {
+
+// `source` merged between two copies of the 2 s clip into `merged`: each
+// item completes, the clips whole, the source's reported lengths as
+// `judge` says; `sum` adds up what each item reported converted.
+void mergeBetweenClips(const QByteArray& source, const QString& merged, const QByteArray& container, Config c,
+                       const std::function<void(double, double)>& judge, double* sum)
+{
+    MergerHandle m = Merger_Create(-1);
+    QCOMPARE(Merger_Open(m, u8(merged).constData(), container.constData(), c), 1);
+    QCOMPARE(Merger_Start(m), 1);
+    const QByteArray clip = u8(fixture("clip.mov"));
+    for (const QByteArray& item : {clip, source, clip}) {
+        QCOMPARE(Merger_AddTask(m, item.constData(), 0, 0, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        *sum += Merger_GetConvertedDuration(m) / 1e6;
+        if (item == source)
+            judge(Merger_GetDuration(m) / 1e6, Merger_GetConvertedDuration(m) / 1e6);
+        else
+            QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
+    }
+    QCOMPARE(Merger_Close(m), 1);
+    Merger_Release(m);
+}
+
+} // namespace
+
 // A source read to its end is whole whatever its decoder yields of its last
 // packet; one cut short is short, also where the demuxer states only what
 // is left of it: its length is what its header declares, from the probe
@@ -1154,24 +1183,11 @@ void TestEngineLengths::sourceEnd()
     QVERIFY2(qAbs(reported - written) <= slack, text("reported", reported));
 
     const QString merged = path(tag + ".merged." + QString::fromLatin1(container));
-    MergerHandle m = Merger_Create(-1);
-    QCOMPARE(Merger_Open(m, u8(merged).constData(), container.constData(), c), 1);
-    QCOMPARE(Merger_Start(m), 1);
-    const QByteArray clip = u8(fixture("clip.mov"));
     double sum = 0;
-    for (const QByteArray& item : {clip, source, clip}) {
-        QCOMPARE(Merger_AddTask(m, item.constData(), 0, 0, c), 1);
-        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
-        QCOMPARE(Merger_GetError(m), 0);
-        sum += Merger_GetConvertedDuration(m) / 1e6;
-        if (item == source)
-            reportsRightly(Merger_GetDuration(m) / 1e6, Merger_GetConvertedDuration(m) / 1e6);
-        else
-            QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
-    }
-    QCOMPARE(Merger_Close(m), 1);
-    Merger_Release(m);
+    mergeBetweenClips(source, merged, container, c, reportsRightly, &sum);
     Config_Release(c);
+    if (QTest::currentTestFailed())
+        return;
     // the two clips' sound carries its encoder's priming, up to 0.1 s
     const double mergedLength = decodedSeconds(merged);
     QVERIFY2(qAbs(mergedLength - (held + 4.0)) <= slack + 0.1, text("merged", mergedLength));
@@ -1276,24 +1292,11 @@ void TestEngineLengths::chainedSound()
     QCOMPARE(stillSpans(converted, false, true), QStringList());
 
     const QString merged = path(tag + ".merged." + QString::fromLatin1(container));
-    MergerHandle m = Merger_Create(-1);
-    QCOMPARE(Merger_Open(m, u8(merged).constData(), container.constData(), c), 1);
-    QCOMPARE(Merger_Start(m), 1);
-    const QByteArray clip = u8(fixture("clip.mov"));
     double sum = 0;
-    for (const QByteArray& item : {clip, source, clip}) {
-        QCOMPARE(Merger_AddTask(m, item.constData(), 0, 0, c), 1);
-        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
-        QCOMPARE(Merger_GetError(m), 0);
-        sum += Merger_GetConvertedDuration(m) / 1e6;
-        if (item == source)
-            reportsRightly(Merger_GetDuration(m) / 1e6, Merger_GetConvertedDuration(m) / 1e6);
-        else
-            QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
-    }
-    QCOMPARE(Merger_Close(m), 1);
-    Merger_Release(m);
+    mergeBetweenClips(source, merged, container, c, reportsRightly, &sum);
     Config_Release(c);
+    if (QTest::currentTestFailed())
+        return;
     // the two clips' sound carries its encoder's priming, up to 0.1 s
     const double mergedLength = soundSeconds(merged);
     QVERIFY2(qAbs(mergedLength - (held + 4.0)) <= slack + 0.1, text("merged", mergedLength));
