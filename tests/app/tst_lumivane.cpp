@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include "../Waits.h"
+#include "ProgramWindow.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -22,7 +24,6 @@ private slots:
     void runsAtLeastFiveSecondsAndReportsRunTime();
 
 private:
-    Window findWindowOf(qint64 pid);
     QString windowTitle(Window window);
     void closeWindow(Window window);
 
@@ -50,41 +51,6 @@ void TestLumivane::cleanupTestCase()
 {
     if (m_display)
         XCloseDisplay(m_display);
-}
-
-// A viewable top-level window whose _NET_WM_PID is the program's.
-Window TestLumivane::findWindowOf(qint64 pid)
-{
-    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data)
-                == Success
-            && data && items == 1 && format == 32) {
-            if (static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid)
-                found = children[i];
-        }
-        if (data)
-            XFree(data);
-    }
-    if (children)
-        XFree(children);
-    return found;
 }
 
 QString TestLumivane::windowTitle(Window window)
@@ -142,7 +108,8 @@ void TestLumivane::runsAtLeastFiveSecondsAndReportsRunTime()
     QVERIFY(lumivane.waitForStarted(-1));
 
     Window window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((window = findWindowOf(lumivane.processId())) != 0, testwait::kHangMs);
+    QTRY_VERIFY_WITH_TIMEOUT((window = viewableWindowOf(m_display, lumivane.processId())) != 0,
+                             testwait::kHangMs);
 
     // The title is the product name of the bundle's product information.
     const QString ini = QFileInfo(program).absolutePath() + "/../Resources/versionInfo.ini";

@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+// Xlib after Qt: its macros (Status, Bool) break Qt's headers.
+#include "ProgramWindow.h"
 
 class TestStartTime : public QObject
 {
@@ -25,7 +25,6 @@ private slots:
     void mainWindowMaps();
 
 private:
-    bool viewableWindowOf(qint64 pid);
     // The ms from the launch to the program's first viewable window; -1
     // when it ended first.
     double launchUntilMapped();
@@ -48,38 +47,6 @@ void TestStartTime::cleanupTestCase()
 {
     if (m_display)
         XCloseDisplay(m_display);
-}
-
-// A viewable top-level window whose _NET_WM_PID is `pid` (no window manager
-// runs: the program's windows are the root's children).
-bool TestStartTime::viewableWindowOf(qint64 pid)
-{
-    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-        return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data)
-                == Success
-            && data && items == 1 && format == 32)
-            found = qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
-        if (data)
-            XFree(data);
-    }
-    if (children)
-        XFree(children);
-    return found;
 }
 
 double TestStartTime::launchUntilMapped()
@@ -105,7 +72,7 @@ double TestStartTime::launchUntilMapped()
     double mapped = -1;
     // Looked at every millisecond, until the program ends; a hang bound only.
     while (since.elapsed() < testwait::kHangMs && !lumivane.waitForFinished(1)) {
-        if (viewableWindowOf(lumivane.processId())) {
+        if (viewableWindowOf(m_display, lumivane.processId())) {
             mapped = double(since.nsecsElapsed()) / 1e6;
             break;
         }
