@@ -173,6 +173,7 @@ private slots:
     void audioOnly();
     void completesWhenItsLastStreamEnds_data();
     void completesWhenItsLastStreamEnds();
+    void playsFromItsOnlyKeyPicture();
     void showFrameUsesCurrentSettings();
     void redrawHandsOnlyWhatChanged();
     void previewEqualsOutput_data();
@@ -216,6 +217,27 @@ void TestEnginePlayer::initTestCase()
                             "-c:v", "mpeg4", "-c:a", "libmp3lame"};
     QVERIFY(ffmpeg(av + QStringList{"-bsf:v", "noise=amount=1", m_dir.filePath("nopicture.avi")}));
     QVERIFY(ffmpeg(av + QStringList{"-bsf:a", "noise=amount=1", m_dir.filePath("nosound.avi")}));
+    // The ramp in containers whose seek lands on any packet, or after the
+    // key picture before the time: a DVD's MPEG-2 (a key picture every 15),
+    // a TV recording's TS (every 12), Theora in Ogg.
+    const QStringList mpeg2 = {"-i", fixture("ramp.mp4"), "-c:v", "mpeg2video", "-q:v", "1", "-bf", "2"};
+    QVERIFY(ffmpeg(mpeg2 + QStringList{"-g", "15", "-f", "vob", m_dir.filePath("ramp.vob")}));
+    QVERIFY(ffmpeg(mpeg2 + QStringList{"-g", "12", m_dir.filePath("ramp.ts")}));
+    // (Theora takes pictures 2 apart in grey for repeats: 2 s of 4 apart,
+    // so the ramp's frame number reads twice the picture's)
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x64:r=25:d=2,format=gray,geq=lum=16+4*N,format=yuv420p",
+                    "-c:v", "libtheora", "-q:v", "10", m_dir.filePath("ramp.ogv")}));
+    // 10 s at 10 pictures a second, so frame n still has luma 16+2n: H.264
+    // in TS with key pictures 4 s apart, and with the encoder's own interval
+    // (one key picture in the file)
+    const QStringList slow = {"-f",   "lavfi",   "-i",  "nullsrc=s=64x64:r=10:d=10,format=gray,geq=lum=16+2*N,format=yuv420p",
+                              "-c:v", "libx264", "-qp", "2"};
+    QVERIFY(ffmpeg(slow + QStringList{"-g", "40", m_dir.filePath("keys4s.ts")}));
+    QVERIFY(ffmpeg(slow + QStringList{m_dir.filePath("onekey.ts")}));
+    // as the tool writes a 3 s H.264 TS with its defaults: sound from before
+    // the first picture, one key picture
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x64:r=10:d=3,format=gray,geq=lum=16+2*N,format=yuv420p",
+                    "-f", "lavfi", "-i", "sine=d=3", "-c:v", "libx264", "-qp", "2", m_dir.filePath("defaults.ts")}));
 }
 
 void TestEnginePlayer::seekLandsAtOrAfter_data()
@@ -233,6 +255,16 @@ void TestEnginePlayer::seekLandsAtOrAfter_data()
     // the start is sought by its time, not by a byte whose times run on
     QTest::newRow("avi, start") << "ramp.avi" << quint64(0) << 0 << quint64(0);
     QTest::newRow("avi, on a frame") << "ramp.avi" << quint64(2000000) << 50 << quint64(2000000);
+    QTest::newRow("vob, mid-GOP") << "ramp.vob" << quint64(1900000) << 48 << quint64(1920000);
+    QTest::newRow("vob, start") << "ramp.vob" << quint64(0) << 0 << quint64(0);
+    QTest::newRow("ts, mid-GOP") << "ramp.ts" << quint64(1000000) << 25 << quint64(1000000);
+    QTest::newRow("ts, near the end") << "ramp.ts" << quint64(3700000) << 93 << quint64(3720000);
+    QTest::newRow("ogg theora") << "ramp.ogv" << quint64(1000000) << 50 << quint64(1000000);
+    QTest::newRow("ogg theora, mid-way") << "ramp.ogv" << quint64(1300000) << 66 << quint64(1320000);
+    QTest::newRow("h264 ts, keys 4 s apart") << "keys4s.ts" << quint64(1000000) << 10 << quint64(1000000);
+    QTest::newRow("h264 ts, keys 4 s apart, after one") << "keys4s.ts" << quint64(5350000) << 54 << quint64(5400000);
+    QTest::newRow("h264 ts, one key picture") << "onekey.ts" << quint64(1000000) << 10 << quint64(1000000);
+    QTest::newRow("h264 ts, one key picture, late") << "onekey.ts" << quint64(7300000) << 73 << quint64(7300000);
 }
 
 void TestEnginePlayer::seekLandsAtOrAfter()
@@ -251,6 +283,14 @@ void TestEnginePlayer::seekLandsAtOrAfter()
     QCOMPARE(seen.rampFrame(), frame);
     QCOMPARE(Player_GetPlayTime(p), uint64_t(time));
     QCOMPARE(Player_IsCompleted(p), 0);
+    // a step back shows the picture before, and a step on this one again
+    if (frame > 0) {
+        const int apart = file == "ramp.ogv" ? 2 : 1;
+        QCOMPARE(Player_FrameStep(p, -1), 1);
+        QCOMPARE(seen.rampFrame(), frame - apart);
+        QCOMPARE(Player_FrameStep(p, 1), 1);
+        QCOMPARE(seen.rampFrame(), frame);
+    }
     QCOMPARE(Player_Release(p), 1);
 }
 
@@ -415,6 +455,37 @@ void TestEnginePlayer::completesWhenItsLastStreamEnds()
 }
 
 // The editor changes a setting while paused and shows the picture again.
+// A TS whose one key picture is its first: the picture shown at the open,
+// then playback (on another decoder, going on after that picture) plays to
+// the end, and so does playback from a time sought after that picture.
+void TestEnginePlayer::playsFromItsOnlyKeyPicture()
+{
+    Seen seen;
+    PlayerHandle p = Player_Create(27);
+    Player_SetVideoFrameHandle(p, &Seen::handler, &seen);
+    QCOMPARE(Player_Open(p, u8(m_dir.filePath("defaults.ts"))), 1);
+    QCOMPARE(Player_ShowVideoFrame(p), 1);
+    QCOMPARE(seen.rampFrame(), 0);
+    for (const uint64_t from : {uint64_t(0), uint64_t(1500000)}) {
+        if (from > 0) {
+            QCOMPARE(Player_Seek(p, from), 1);
+            // frame 15, 10.9 ms after the sound's start (the encoder's own
+            // settings keep its grey within 1)
+            const int grey = seen.at(seen.w / 2, seen.h / 2).g;
+            QVERIFY2(qAbs(grey - (16 + 2 * 15)) <= 1, qPrintable(QString::number(grey)));
+            QVERIFY2(qAbs(double(Player_GetPlayTime(p)) - (from + 10911)) <= 1, qPrintable(QString::number(Player_GetPlayTime(p))));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(Player_Play(p), 1);
+        QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
+        const double left = (Player_GetDuration(p) - from) / 1e6;
+        QVERIFY2(timer.elapsed() / 1000.0 >= left - 0.2, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(seen.rampFrame() >= 29, qPrintable(QString::number(seen.rampFrame()))); // the last
+    }
+    QCOMPARE(Player_Release(p), 1);
+}
+
 void TestEnginePlayer::showFrameUsesCurrentSettings()
 {
     Seen processed, original;

@@ -21,6 +21,10 @@ constexpr size_t kVideoQueue = 8;
 constexpr int64_t kAudioAheadAlone = 500000; // audio-only: 0.5 s queued
 constexpr int64_t kAudioAheadMax = 2000000; // beside video: never more than 2 s
 constexpr int64_t kBackStepUs = 1000000;
+// Packets read after a seek without a picture at or before the time: the
+// seek landed past a key picture (or where the decoder finds no start),
+// and steps back.
+constexpr int kPacketsToLanding = 3000;
 // Enough for 1080p in real time; fewer threads keep a player's open and
 // close cheap (the hidden editor opens one per added file).
 constexpr int kDecoderThreads = 4;
@@ -100,6 +104,7 @@ int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
     m_duration = m_input.durationUs();
     m_fileStart = m_input.startTimeUs();
     m_soundClock = SoundClock(fmt, m_aIndex);
+    m_fewStamps = (fmt->iformat->flags & AVFMT_TS_DISCONT) != 0;
     if (m_vIndex >= 0) {
         const AVRational r = m_input.frameRate(m_vIndex);
         if (r.num > 0 && r.den > 0)
@@ -158,9 +163,8 @@ void PlaybackSource::useThreadedDecoder()
     }
     // the new decoder starts at a keyframe; what it decodes again is dropped
     const int64_t resume = m_lastOutUs;
-    clearQueues();
-    seekDemuxer(resume);
-    flushDecoders();
+    m_skipUntilUs = INT64_MIN;
+    landAt(resume);
     m_skipUntilUs = resume;
 }
 
@@ -179,10 +183,55 @@ void PlaybackSource::seekDemuxer(int64_t targetUs)
     if (!seekTo(targetUs <= 0 ? INT64_MIN + 1 : m_fileStart + targetUs) && !seekTo(INT64_MIN + 1)
         && !seekTo(m_fileStart))
         av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
+    // A container whose packets carry few times of their own (a DVD's
+    // program stream stamps one picture in several) has the times between
+    // guessed on from the one its seek found, which is the time asked, not
+    // the time of the packet it landed on: pictures showed 0.1 s late or
+    // early. Without that guess they have none until a stamped packet.
+    if (targetUs > 0 && m_fewStamps)
+        avformat_flush(fmt);
+}
+
+void PlaybackSource::landAt(int64_t targetUs)
+{
+    for (int64_t back = 0;; back = back ? back * 2 : kBackStepUs) {
+        const int64_t at = std::max<int64_t>(timeDiffUs(targetUs, back), 0);
+        clearQueues();
+        seekDemuxer(at);
+        flushDecoders();
+        // from the start, every picture follows on from the one before
+        if (at <= 0 || !m_vdec)
+            return;
+        m_untimedAfterSeek = true;
+        m_packetsRead = 0;
+        std::deque<Pending> found;
+        bool landed = false;
+        while (!m_stop && m_packetsRead <= kPacketsToLanding) {
+            FramePtr f;
+            const Got got = decodeOne(&f);
+            if (got == Got::None)
+                continue;
+            if (got == Got::End)
+                break;
+            if (got == Got::Video) {
+                landed = timeOf(f.get()) <= targetUs;
+                if (landed)
+                    found.push_back({got, std::move(f)});
+                break;
+            }
+            found.push_back({got, std::move(f)});
+        }
+        if (landed || m_stop) {
+            m_pending = std::move(found);
+            return;
+        }
+        logf(LogDebug, "a seek to %.3f s landed after it; stepping back", double(at) / 1e6);
+    }
 }
 
 void PlaybackSource::clearQueues()
 {
+    m_pending.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_video.clear();
     m_audio.clear();
@@ -260,6 +309,7 @@ void PlaybackSource::flushDecoders()
     m_vEnded = !m_vdec;
     m_aEnded = !m_adec;
     m_lastVideoUs = INT64_MIN;
+    m_untimedAfterSeek = false;
     m_soundClock = SoundClock(readFmt(), m_aIndex);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_readerDone = false;
@@ -268,6 +318,20 @@ void PlaybackSource::flushDecoders()
 PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
 {
     AVFormatContext* fmt = readFmt();
+    const auto old = [this](bool video, const AVFrame* f) {
+        const int64_t t = timeOf(f);
+        if (m_skipUntilUs == INT64_MIN || t == AV_NOPTS_VALUE)
+            return false;
+        return video ? t <= m_skipUntilUs : t + audioLengthUs(f) <= m_skipUntilUs;
+    };
+    while (!m_pending.empty()) {
+        Pending p = std::move(m_pending.front());
+        m_pending.pop_front();
+        if (!old(p.got == Got::Video, p.frame.get())) {
+            *out = std::move(p.frame);
+            return p.got;
+        }
+    }
     while (!m_stop) {
         for (int pass = 0; pass < 2; ++pass) {
             AVCodecContext* dec = pass == 0 ? m_vdec : m_adec;
@@ -293,17 +357,21 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
             AVStream* st = fmt->streams[pass == 0 ? m_vIndex : m_aIndex];
             int64_t t = pass == 0 ? frameTimeUs(f.get(), st, m_fileStart) : soundTimeUs(f.get(), st);
             if (pass == 0) {
-                if (t == INT64_MIN)
-                    t = m_lastVideoUs == INT64_MIN ? 0 : m_lastVideoUs + m_frameUs;
-                m_lastVideoUs = t;
-                if (t <= m_skipUntilUs)
+                // A picture stamped by no packet of its own (in a program
+                // stream, one stamp serves several pictures) takes the time
+                // of a later packet as the decoder reorders: after a seek,
+                // pictures are timed from the first stamped one on.
+                if (m_untimedAfterSeek && m_lastVideoUs == INT64_MIN
+                    && (t == INT64_MIN || (m_fewStamps && f->pts == AV_NOPTS_VALUE)))
                     continue;
-            } else if (m_skipUntilUs != INT64_MIN && t != INT64_MIN
-                       && t + av_rescale(f->nb_samples, 1000000, std::max(f->sample_rate, 1))
-                           <= m_skipUntilUs) {
-                continue;
+                if (t == INT64_MIN) {
+                    t = m_lastVideoUs == INT64_MIN ? 0 : m_lastVideoUs + m_frameUs;
+                }
+                m_lastVideoUs = t;
             }
             f->pts = t == INT64_MIN ? AV_NOPTS_VALUE : t;
+            if (old(pass == 0, f.get()))
+                continue;
             *out = std::move(f);
             return pass == 0 ? Got::Video : Got::Audio;
         }
@@ -324,6 +392,7 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
             continue;
         }
         const int r = m_chains->read(m_pkt);
+        ++m_packetsRead;
         if (r == AVERROR(EAGAIN))
             return Got::None;
         if (r < 0) {
@@ -410,12 +479,14 @@ FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd)
     // has sought, no longer reads on across a chain. Where the sound is is
     // known only from the start, decoded on to the target.
     const bool fromStart = soundChains();
-    if (fromStart)
+    m_skipUntilUs = INT64_MIN;
+    if (fromStart) {
         rewindSoundChains();
-    else
-        seekDemuxer(targetUs);
-    flushDecoders();
-    m_skipUntilUs = fromStart && targetUs > 0 ? targetUs : INT64_MIN;
+        flushDecoders();
+        m_skipUntilUs = targetUs > 0 ? targetUs : INT64_MIN;
+    } else {
+        landAt(targetUs);
+    }
     FramePtr last;
     while (true) {
         FramePtr f;
@@ -506,8 +577,7 @@ FramePtr PlaybackSource::previousPicture(int64_t beforeUs)
     for (int64_t back = 0;; back = back ? back * 2 : kBackStepUs) {
         clearQueues();
         const int64_t target = beforeUs - 1 - back;
-        seekDemuxer(target);
-        flushDecoders();
+        landAt(target);
         FramePtr last;
         while (true) {
             FramePtr f;

@@ -91,6 +91,10 @@ private:
     void useThreadedDecoder();
     FramePtr nextPictureInner();
     void seekDemuxer(int64_t targetUs);
+    // Seeks so that the first picture decoded is at or before targetUs:
+    // the key picture before it, stepping back where the container's seek
+    // lands after it. The frames decoded to find it wait in m_pending.
+    void landAt(int64_t targetUs);
     // Reads and decodes until one frame comes out of a decoder.
     Got decodeOne(FramePtr* out);
     void flushDecoders();
@@ -126,6 +130,18 @@ private:
     bool m_vSwitching = false, m_aSwitching = false;
     int m_vChain = 0, m_aChain = 0; // the chains the decoders were opened for
     FramePtr m_spare; // the frame decoder reads go into until one comes out
+    struct Pending
+    {
+        Got got;
+        FramePtr frame;
+    };
+    std::deque<Pending> m_pending; // decoded by landAt, handed out first
+    // After a seek into the file, until a picture with a time of its own:
+    // a picture whose time was guessed from the seek is left out.
+    bool m_untimedAfterSeek = false;
+    // MPEG-TS and -PS: one stamp may serve several pictures
+    bool m_fewStamps = false;
+    int m_packetsRead = 0;
     // Sound times as the job takes them: a later chain of a chained Ogg at
     // another rate follows on from the frame before. Anew at every seek.
     SoundClock m_soundClock{nullptr, -1};
