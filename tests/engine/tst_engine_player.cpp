@@ -230,14 +230,16 @@ void TestEnginePlayer::initTestCase()
     // 10 s at 10 pictures a second, so frame n still has luma 16+2n: H.264
     // in TS with key pictures 4 s apart, and with the encoder's own interval
     // (one key picture in the file)
-    const QStringList slow = {"-f",   "lavfi",   "-i",  "nullsrc=s=64x64:r=10:d=10,format=gray,geq=lum=16+2*N,format=yuv420p",
-                              "-c:v", "libx264", "-qp", "2"};
+    const QStringList slow = {
+        "-f",   "lavfi",   "-i",  "nullsrc=s=64x64:r=10:d=10,format=gray,geq=lum=16+2*N,format=yuv420p",
+        "-c:v", "libx264", "-qp", "2"};
     QVERIFY(ffmpeg(slow + QStringList{"-g", "40", m_dir.filePath("keys4s.ts")}));
     QVERIFY(ffmpeg(slow + QStringList{m_dir.filePath("onekey.ts")}));
     // as the tool writes a 3 s H.264 TS with its defaults: sound from before
     // the first picture, one key picture
     QVERIFY(ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x64:r=10:d=3,format=gray,geq=lum=16+2*N,format=yuv420p",
-                    "-f", "lavfi", "-i", "sine=d=3", "-c:v", "libx264", "-qp", "2", m_dir.filePath("defaults.ts")}));
+                    "-f", "lavfi", "-i", "sine=d=3", "-c:v", "libx264", "-qp", "2",
+                    m_dir.filePath("defaults.ts")}));
 }
 
 void TestEnginePlayer::seekLandsAtOrAfter_data()
@@ -262,9 +264,11 @@ void TestEnginePlayer::seekLandsAtOrAfter_data()
     QTest::newRow("ogg theora") << "ramp.ogv" << quint64(1000000) << 50 << quint64(1000000);
     QTest::newRow("ogg theora, mid-way") << "ramp.ogv" << quint64(1300000) << 66 << quint64(1320000);
     QTest::newRow("h264 ts, keys 4 s apart") << "keys4s.ts" << quint64(1000000) << 10 << quint64(1000000);
-    QTest::newRow("h264 ts, keys 4 s apart, after one") << "keys4s.ts" << quint64(5350000) << 54 << quint64(5400000);
+    QTest::newRow("h264 ts, keys 4 s apart, after one")
+        << "keys4s.ts" << quint64(5350000) << 54 << quint64(5400000);
     QTest::newRow("h264 ts, one key picture") << "onekey.ts" << quint64(1000000) << 10 << quint64(1000000);
-    QTest::newRow("h264 ts, one key picture, late") << "onekey.ts" << quint64(7300000) << 73 << quint64(7300000);
+    QTest::newRow("h264 ts, one key picture, late")
+        << "onekey.ts" << quint64(7300000) << 73 << quint64(7300000);
 }
 
 void TestEnginePlayer::seekLandsAtOrAfter()
@@ -473,7 +477,8 @@ void TestEnginePlayer::playsFromItsOnlyKeyPicture()
             // settings keep its grey within 1)
             const int grey = seen.at(seen.w / 2, seen.h / 2).g;
             QVERIFY2(qAbs(grey - (16 + 2 * 15)) <= 1, qPrintable(QString::number(grey)));
-            QVERIFY2(qAbs(double(Player_GetPlayTime(p)) - (from + 10911)) <= 1, qPrintable(QString::number(Player_GetPlayTime(p))));
+            QVERIFY2(qAbs(double(Player_GetPlayTime(p)) - (from + 10911)) <= 1,
+                     qPrintable(QString::number(Player_GetPlayTime(p))));
         }
         QElapsedTimer timer;
         timer.start();
