@@ -6,7 +6,7 @@ out="$1"
 mkdir -p "$out"
 cd "$out"
 # made again when a file of a later version is missing
-[ -f .done ] && [ -f camcorder.mts ] && exit 0
+[ -f .done ] && [ -f defaults.ts ] && exit 0
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
 # 320x240 @25, 2 s, H.264 + 48 kHz stereo AAC
@@ -36,6 +36,9 @@ ff -f lavfi -i testsrc=s=160x120:r=25:d=1 -f lavfi -i sine=f=300:d=1 \
 ff -f lavfi -i testsrc2=s=1920x1080:r=50:d=2 -f lavfi -i sine=f=440:r=48000:d=2 -vf interlace \
    -c:v libx264 -preset ultrafast -flags +ildct+ilme -x264opts tff=1 -pix_fmt yuv420p \
    -c:a ac3 -output_ts_offset 0.15 -f mpegts camcorder.mts
+# H.264 and sound in TS as the tool writes them with its defaults: one key
+# picture in 3 s, the sound's first time stamp before the picture's
+ff -f lavfi -i testsrc=s=320x240:r=25:d=3 -f lavfi -i sine=d=3 -c:v libx264 defaults.ts
 # subtitles and watermarks for the layer tests
 printf '1\n00:00:00,500 --> 00:00:01,500\n\342\226\210\n' > subs.srt
 printf '1\n00:00:00,000 --> 00:00:02,000\ncaf\351 na\357ve\n' > cp1252.srt

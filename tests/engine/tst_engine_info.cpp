@@ -147,6 +147,7 @@ void TestEngineInfo::thumbnailOfEachKind_data()
     QTest::newRow("H.264 in MOV") << "clip.mov";
     QTest::newRow("MPEG-2 in TS") << "two_prog.ts";
     QTest::newRow("interlaced H.264 camcorder TS") << "camcorder.mts";
+    QTest::newRow("H.264 TS, one key picture after the sound's start") << "defaults.ts";
 }
 
 void TestEngineInfo::thumbnailOfEachKind()

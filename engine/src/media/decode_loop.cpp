@@ -216,8 +216,13 @@ void DecodeLoop::discardOthers()
 
 bool DecodeLoop::seek(int64_t ts)
 {
-    // a time in a later chain already met is sought in that chain
-    const bool ok = m_chains->seekLater(ts) || avformat_seek_file(m_fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
+    // A time in a later chain already met is sought in that chain. The
+    // file's start is sought as the first of all times: a TS seeks by the
+    // times of its packets, and its start time lands past its only key
+    // picture where the sound begins first.
+    const bool atStart = m_fmt->start_time == AV_NOPTS_VALUE || ts <= m_fmt->start_time;
+    const auto seekTo = [this](int64_t t) { return avformat_seek_file(m_fmt, -1, INT64_MIN, t, t, 0) >= 0; };
+    const bool ok = m_chains->seekLater(ts) || (atStart && seekTo(INT64_MIN + 1)) || seekTo(ts);
     for (Stream& s : m_streams) {
         if (s.chain != m_chains->chain() && !reopen(s))
             s.finished = true;
