@@ -1,6 +1,7 @@
 // Times playback through the public API (see run.sh playback):
 //
 //   orvalta_playbench CLIP [seek-times-file]
+//   orvalta_playbench --seeks CLIP seek-times-file   (step 2 alone)
 //
 // 1. Plays CLIP to the end with a handler that copies every picture, and
 //    prints pictures delivered, dropped (expected - delivered), the share
@@ -70,11 +71,43 @@ int entries(const char* dir)
 
 } // namespace
 
+// Seeks while paused to each time of the file (µs, one a line); prints the
+// median time of a seek and its picture.
+void timeSeeks(PlayerHandle p, const char* timesFile)
+{
+    std::ifstream in(timesFile);
+    std::vector<double> times, cpu;
+    for (unsigned long long t; in >> t;) {
+        const Clock::time_point s = Clock::now();
+        const double c = cpuSeconds();
+        Player_Seek(p, t);
+        times.push_back(ms(Clock::now() - s));
+        cpu.push_back((cpuSeconds() - c) * 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
+    if (!times.empty())
+        std::printf("seek + picture: median %.1f ms over %zu, %.1f ms of processor time\n",
+                    times[times.size() / 2], times.size(), cpu[cpu.size() / 2]);
+}
+
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: orvalta_playbench CLIP [seek-times-file]\n");
+    if (argc < 2 || (std::strcmp(argv[1], "--seeks") == 0 && argc < 4)) {
+        std::fprintf(stderr,
+                     "usage: orvalta_playbench CLIP [seek-times-file]\n"
+                     "       orvalta_playbench --seeks CLIP seek-times-file\n");
         return 2;
+    }
+    if (std::strcmp(argv[1], "--seeks") == 0) {
+        PlayerHandle p = Player_Create(27);
+        if (!Player_Open(p, argv[2])) {
+            std::fprintf(stderr, "cannot open %s\n", argv[2]);
+            return 1;
+        }
+        timeSeeks(p, argv[3]);
+        Player_Release(p);
+        return 0;
     }
     const char* clip = argv[1];
 
@@ -117,18 +150,8 @@ int main(int argc, char** argv)
                 100.0 * onTime / std::max(1, expected), cpu);
 
     // 2. accurate seeks while paused
-    if (argc > 2) {
-        std::ifstream in(argv[2]);
-        std::vector<double> times;
-        for (unsigned long long t; in >> t;) {
-            const Clock::time_point s = Clock::now();
-            Player_Seek(p, t);
-            times.push_back(ms(Clock::now() - s));
-        }
-        std::sort(times.begin(), times.end());
-        if (!times.empty())
-            std::printf("seek + picture: median %.1f ms over %zu\n", times[times.size() / 2], times.size());
-    }
+    if (argc > 2)
+        timeSeeks(p, argv[2]);
     Player_Release(p);
 
     // 3. the hidden editor's cycle

@@ -135,6 +135,28 @@ if [ "$parts" != tests ]; then
   ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$work/minutes.txt" -c copy -live 1 -f webm - |
     cat > "$long"
 
+  # Paused seeks in joined or container-timed files against the same
+  # streams in a container with an index: 10 minutes of a TV recording's
+  # TS (MPEG-2, a key picture every 12, AC-3) and its streams copied into
+  # MP4; a 1-hour book of six 10-minute Vorbis chapters joined byte for
+  # byte and the same sound as one Ogg file. One minute or chapter is
+  # encoded, the rest joined.
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=720x576:r=25:d=60 \
+    -f lavfi -i sine=f=440:r=48000:d=60 -c:v mpeg2video -b:v 5M -g 12 -bf 2 -c:a ac3 "$work/minute.ts"
+  for j in $(seq 10); do echo "file '$work/minute.ts'"; done > "$work/tsminutes.txt"
+  ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$work/tsminutes.txt" -c copy "$work/tv.ts"
+  ffmpeg -nostdin -loglevel error -y -i "$work/tv.ts" -c copy "$work/tv.mp4"
+  awk 'BEGIN { srand(14); for (i = 0; i < 20; i++) printf "%d\n", rand() * 590000000 }' > "$work/tvseeks"
+  for j in $(seq 6); do
+    ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=f=$(( 200 + 100 * j )):r=44100:d=600" \
+      -c:a libvorbis -q:a 2 "$work/chapter$j.ogg"
+    echo "file '$work/chapter$j.ogg'"
+  done > "$work/chapters.txt"
+  (cd "$work" && cat chapter1.ogg chapter2.ogg chapter3.ogg chapter4.ogg chapter5.ogg chapter6.ogg > book.ogg)
+  ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$work/chapters.txt" -c:a libvorbis -q:a 2 \
+    "$work/onebook.ogg"
+  awk 'BEGIN { srand(15); for (i = 0; i < 20; i++) printf "%d\n", rand() * 3590000000 }' > "$work/bookseeks"
+
   # Engine job threads run at nice +5; the tool gets the same so that other
   # load on the machine weighs on both alike.
   NICE="nice -n 5"
@@ -245,6 +267,11 @@ if [ "$parts" != tests ]; then
     done | sort -n > "$work/cliseeks"
     cliseek=$(awk '{ a[NR] = $1 } END { printf "%.1f", a[int(NR / 2) + 1] / 1000 }' "$work/cliseeks")
     figure playback.seek_ratio "$(ratio "$seek" "$cliseek")" ratio 1.0 lower
+    seekmedian() { "$play" --seeks "$1" "$2" | awk '/^seek \+ picture:/ { print $5 }'; }
+    figure playback.ts_seek_ratio "$(ratio "$(seekmedian "$work/tv.ts" "$work/tvseeks")" \
+      "$(seekmedian "$work/tv.mp4" "$work/tvseeks")")" ratio 1.5 lower
+    figure playback.chained_seek_ratio "$(ratio "$(seekmedian "$work/book.ogg" "$work/bookseeks")" \
+      "$(seekmedian "$work/onebook.ogg" "$work/bookseeks")")" ratio 3.0 lower
   done
 fi
 

@@ -25,6 +25,8 @@ constexpr int64_t kBackStepUs = 1000000;
 // seek landed past a key picture (or where the decoder finds no start),
 // and steps back.
 constexpr int kPacketsToLanding = 3000;
+// A key picture gap learnt from seeks is taken up to this
+constexpr int64_t kMaxKeyGapUs = 20000000;
 // Enough for 1080p in real time; fewer threads keep a player's open and
 // close cheap (the hidden editor opens one per added file).
 constexpr int kDecoderThreads = 4;
@@ -106,6 +108,7 @@ int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
     m_soundClock = SoundClock(fmt, m_aIndex);
     m_fewStamps = (fmt->iformat->flags & AVFMT_TS_DISCONT) != 0;
     if (m_vIndex >= 0) {
+        m_noKeyIndex = avformat_index_get_entries_count(fmt->streams[m_vIndex]) == 0;
         const AVRational r = m_input.frameRate(m_vIndex);
         if (r.num > 0 && r.den > 0)
             m_frameUs = std::max<int64_t>(1000, av_rescale(1000000, r.den, r.num));
@@ -194,7 +197,17 @@ void PlaybackSource::seekDemuxer(int64_t targetUs)
 
 void PlaybackSource::landAt(int64_t targetUs)
 {
-    for (int64_t back = 0;; back = back ? back * 2 : kBackStepUs) {
+    // In a container that keeps no index of its key pictures (a TS seeks by
+    // its packets' times) a seek lands past the key picture before almost
+    // always: there a seek starts as far back as key pictures were seen
+    // apart, or, before two were seen in a row, as the key pictures a seek
+    // found on either side of its time. A container with an index lands
+    // after only by the pictures a key picture is shown late, and seeks
+    // from its time.
+    int64_t after = INT64_MIN; // the first picture of a try that landed after
+    const int64_t gap = m_keyGapUs > 0 ? m_keyGapUs : m_keysAroundUs;
+    int64_t back = gap > 0 ? gap + m_frameUs : 0;
+    for (;; back = std::max(back * 2, kBackStepUs)) {
         const int64_t at = std::max<int64_t>(timeDiffUs(targetUs, back), 0);
         clearQueues();
         seekDemuxer(at);
@@ -214,7 +227,12 @@ void PlaybackSource::landAt(int64_t targetUs)
             if (got == Got::End)
                 break;
             if (got == Got::Video) {
-                landed = timeOf(f.get()) <= targetUs;
+                const int64_t t = timeOf(f.get());
+                landed = t <= targetUs;
+                if (landed && after != INT64_MIN && m_noKeyIndex)
+                    m_keysAroundUs = std::min(std::max(m_keysAroundUs, after - t), kMaxKeyGapUs);
+                if (!landed && after == INT64_MIN)
+                    after = t;
                 if (landed)
                     found.push_back({got, std::move(f)});
                 break;
@@ -309,6 +327,7 @@ void PlaybackSource::flushDecoders()
     m_vEnded = !m_vdec;
     m_aEnded = !m_adec;
     m_lastVideoUs = INT64_MIN;
+    m_lastKeyUs = INT64_MIN;
     m_untimedAfterSeek = false;
     m_soundClock = SoundClock(readFmt(), m_aIndex);
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -368,6 +387,11 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
                     t = m_lastVideoUs == INT64_MIN ? 0 : m_lastVideoUs + m_frameUs;
                 }
                 m_lastVideoUs = t;
+                if (f->key_frame && m_noKeyIndex) {
+                    if (m_lastKeyUs != INT64_MIN && t > m_lastKeyUs)
+                        m_keyGapUs = std::min(std::max(m_keyGapUs, t - m_lastKeyUs), kMaxKeyGapUs);
+                    m_lastKeyUs = t;
+                }
             }
             f->pts = t == INT64_MIN ? AV_NOPTS_VALUE : t;
             if (old(pass == 0, f.get()))

@@ -142,6 +142,12 @@ private:
     // MPEG-TS and -PS: one stamp may serve several pictures
     bool m_fewStamps = false;
     int m_packetsRead = 0;
+    // How far apart key pictures were seen in a row, and where a seek
+    // landed after its time, on its either side (containers without index)
+    int64_t m_keyGapUs = 0;
+    int64_t m_keysAroundUs = 0;
+    int64_t m_lastKeyUs = INT64_MIN;
+    bool m_noKeyIndex = false; // the pictures' container keeps no index
     // Sound times as the job takes them: a later chain of a chained Ogg at
     // another rate follows on from the frame before. Anew at every seek.
     SoundClock m_soundClock{nullptr, -1};
