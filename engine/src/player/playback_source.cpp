@@ -368,17 +368,10 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
 int64_t PlaybackSource::lineTime(int stream, const AVFrame* f, int64_t t)
 {
     const CaptureIndex* captures = m_input.captures().get();
-    if (!captures || !knownTime(t))
+    if (!captures)
         return t;
-    int64_t& latest = stream == m_vIndex ? m_vShiftUs : m_aShiftUs;
-    const int64_t shift = captures->shiftAt(stream, f->pkt_pos);
-    // a frame that tells no byte is in the capture of the one before
-    if (knownTime(shift))
-        latest = shift;
-    if (!knownTime(latest))
-        return t;
-    const int64_t line = timeDiffUs(timeSumUs(t, m_fileStart), latest);
-    return knownTime(line) ? line : t;
+    return captures->lineTime(stream, f->pkt_pos, t, m_fileStart,
+                              stream == m_vIndex ? m_vShiftUs : m_aShiftUs);
 }
 
 int64_t PlaybackSource::soundTimeUs(const AVFrame* f, const AVStream* st)
