@@ -51,6 +51,8 @@ private slots:
     void joinedCaptures();
     void chainedTrim_data();
     void chainedTrim();
+    void capturesTrim_data();
+    void capturesTrim();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -1662,6 +1664,122 @@ void TestEngineLengths::chainedTrim()
     // no chain broken up: no silence where the sound chains meet
     if (!pictures)
         QCOMPARE(stillSpans(out, false, true), QStringList());
+}
+
+// A split of captures joined end to end in a container whose clock may
+// break (the second's clock leaps on, or is lower: a camera restarted),
+// its begin and length on the line the joint is closed up to: what is
+// written is that stretch, each capture's part of it where it lies,
+// reported whole; converted and merged.
+void TestEngineLengths::capturesTrim_data()
+{
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<double>("begin"); // s
+    QTest::addColumn<double>("length"); // s, 0: to the end
+    QTest::addColumn<bool>("merge"); // as a merge item rather than a conversion
+
+    // a blue capture, then a red one, 3.5 s each
+    const QString capture =
+        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=%1:s=160x120:r=25:d=3.5,noise=alls=6:allf=t "
+        "-f lavfi -i sine=f=%2:r=48000:d=3.5 %3 -output_ts_offset %4 %5";
+    const QString ts = "-c:v libx264 -preset veryfast -g 25 -c:a aac";
+    const QString ps = "-c:v mpeg2video -g 12 -c:a mp2 -f vob";
+    struct Joined
+    {
+        const char* name;
+        QString codecs;
+        double firstAt, secondAt; // where each capture's clock starts
+    };
+    static const bool made = [&] {
+        for (const Joined& j :
+             {Joined{"leap.ts", ts, 0, 15}, Joined{"lower.ts", ts, 30, 0}, Joined{"leap.mpg", ps, 0, 15}}) {
+            const QString first = path(QString("blue.") + j.name), second = path(QString("red.") + j.name);
+            if (!shell(capture.arg("blue", "440", j.codecs).arg(j.firstAt).arg(first))
+                || !shell(capture.arg("red", "660", j.codecs).arg(j.secondAt).arg(second))
+                || !shell(QString("cat %1 %2 > %3").arg(first, second, path(j.name))))
+                return false;
+        }
+        return true;
+    }();
+    QVERIFY(made);
+    QTest::newRow("ts, clock leaps, after the joint, 1 s") << "leap.ts" << 4.5 << 1.0 << false;
+    QTest::newRow("ts, clock leaps, across the joint, 3 s") << "leap.ts" << 3.0 << 3.0 << false;
+    QTest::newRow("ts, clock leaps, after the joint, to the end") << "leap.ts" << 4.0 << 0.0 << false;
+    QTest::newRow("ts, second clock lower, after the joint, 1 s") << "lower.ts" << 4.5 << 1.0 << false;
+    QTest::newRow("ts, second clock lower, across the joint, 3 s") << "lower.ts" << 3.0 << 3.0 << false;
+    QTest::newRow("ps, clock leaps, after the joint, 1 s") << "leap.mpg" << 4.5 << 1.0 << false;
+    QTest::newRow("ts, clock leaps, merged, across the joint") << "leap.ts" << 3.0 << 3.0 << true;
+    QTest::newRow("ts, second clock lower, merged, after the joint") << "lower.ts" << 4.5 << 1.0 << true;
+}
+
+void TestEngineLengths::capturesTrim()
+{
+    QFETCH(QString, src);
+    QFETCH(double, begin);
+    QFETCH(double, length);
+    QFETCH(bool, merge);
+    // two of the output's frames
+    const double slack = 0.08;
+    auto text = [](const char* what, double seconds) {
+        return qPrintable(QString("%1 %2 s").arg(what).arg(seconds));
+    };
+    // each capture as the ffmpeg tool decodes it
+    double joint = 0, whole = 0;
+    for (const QString& part : {"blue." + src, "red." + src}) {
+        whole += std::max(toolDecodes(path(part), "v"), toolDecodes(path(part), "a"));
+        joint = joint > 0 ? joint : whole;
+    }
+    const double asked = length > 0 ? length : whole - begin;
+    QVERIFY2(asked > 0.5, text("asked", asked));
+
+    const QByteArray source = u8(path(src));
+    const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
+    const QString out = path(tag + ".trim.mp4");
+    const auto beginUs = quint64(begin * 1e6);
+    const auto lengthUs = quint64(length * 1e6);
+    Config c = Config_Create();
+    double reported = 0;
+    if (merge) {
+        MergerHandle m = Merger_Create(-1);
+        QCOMPARE(Merger_Open(m, u8(out).constData(), "mp4", c), 1);
+        QCOMPARE(Merger_Start(m), 1);
+        QCOMPARE(Merger_AddTask(m, source.constData(), beginUs, lengthUs, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
+        reported = Merger_GetConvertedDuration(m) / 1e6;
+        QCOMPARE(Merger_Close(m), 1);
+        Merger_Release(m);
+    } else {
+        ConverterHandle h = Converter_Create(-1);
+        QCOMPARE(Converter_Open(h, source.constData(), u8(out).constData(), "mp4", c), 1);
+        QVERIFY2(qAbs(Converter_GetDuration(h) / 1e6 - whole) <= slack,
+                 text("the source's length", Converter_GetDuration(h) / 1e6));
+        Converter_SetSplitTime(h, beginUs, lengthUs);
+        QCOMPARE(Converter_Start(h), 1);
+        QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
+        QCOMPARE(Converter_GetError(h), 0);
+        QCOMPARE(Converter_GetConvertedDuration(h), Converter_GetDuration(h));
+        reported = Converter_GetConvertedDuration(h) / 1e6;
+        Converter_Release(h);
+    }
+    Config_Release(c);
+    QVERIFY2(qAbs(reported - asked) <= slack, text("reported", reported));
+    const double sound = soundSeconds(out);
+    QVERIFY2(qAbs(sound - asked) <= slack, text("sound written", sound));
+    const double pictures = probe(out).stream("video").value("nb_read_packets").toString().toDouble() * 0.04;
+    QVERIFY2(qAbs(pictures - asked) <= slack, text("pictures written", pictures));
+    // each capture's pictures where the range holds them
+    const Rgb blue{0, 0, 255}, red{255, 0, 0};
+    QList<double> at{0.1, asked - 0.1};
+    if (begin < joint && begin + asked > joint)
+        at << joint - begin - 0.3 << joint - begin + 0.3;
+    for (const double t : at) {
+        const Picture p = grab(out, t);
+        QVERIFY2(p.w > 0, text("no picture at", t));
+        QVERIFY2(near(p.at(p.w / 2, p.h / 2), begin + t < joint ? blue : red),
+                 qPrintable(QString("%1 at %2 s").arg(colourName(p.at(p.w / 2, p.h / 2))).arg(t)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngineLengths)

@@ -5,6 +5,7 @@
 #include "engine_test_util.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -188,6 +189,8 @@ private slots:
     void stillPicturesKeepTheirText();
     void decodingYieldsToTheCaller();
     void playsEveryChain();
+    void playsJoinedCaptures_data();
+    void playsJoinedCaptures();
     void playsSoundChainsAtTheirRates_data();
     void playsSoundChainsAtTheirRates();
 
@@ -1005,6 +1008,73 @@ void TestEnginePlayer::playsEveryChain()
         QVERIFY2(qAbs(double(Player_GetPlayTime(p)) - double(at)) <= 40000,
                  qPrintable(QString::number(Player_GetPlayTime(p))));
     }
+    QCOMPARE(Player_Release(p), 1);
+}
+
+// Captures joined end to end in a container whose clock may break: the
+// second's clock leaps on, or is lower (a camera restarted). The player
+// plays them closed up, as the conversion writes them: a time in either
+// capture shows its picture at that time, and playback from the start runs
+// each capture at its pace to the length it tells.
+void TestEnginePlayer::playsJoinedCaptures_data()
+{
+    QTest::addColumn<QString>("codecs"); // the ffmpeg tool's options
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<double>("firstAt"); // where each capture's clock starts, s
+    QTest::addColumn<double>("secondAt");
+    QTest::newRow("ts, clock leaps") << "-c:v libx264 -preset veryfast -g 25 -c:a aac"
+                                     << "ts" << 0.0 << 15.0;
+    QTest::newRow("ts, second clock lower") << "-c:v libx264 -preset veryfast -g 25 -c:a aac"
+                                            << "ts" << 30.0 << 0.0;
+    QTest::newRow("ps, clock leaps") << "-c:v mpeg2video -g 12 -c:a mp2 -f vob"
+                                     << "mpg" << 0.0 << 15.0;
+}
+
+void TestEnginePlayer::playsJoinedCaptures()
+{
+    QFETCH(QString, codecs);
+    QFETCH(QString, ext);
+    QFETCH(double, firstAt);
+    QFETCH(double, secondAt);
+    const QString capture =
+        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=%1:s=160x120:r=25:d=3.5,noise=alls=6:allf=t "
+        "-f lavfi -i sine=f=%2:r=48000:d=3.5 %3 -output_ts_offset %4 %5";
+    const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    const QString first = m_dir.filePath(tag + "blue." + ext);
+    const QString second = m_dir.filePath(tag + "red." + ext);
+    const QString joined = m_dir.filePath(tag + "joined." + ext);
+    QVERIFY(QProcess::execute("sh", {"-c", capture.arg("blue", "440", codecs).arg(firstAt).arg(first)}) == 0);
+    QVERIFY(QProcess::execute("sh", {"-c", capture.arg("red", "660", codecs).arg(secondAt).arg(second)})
+            == 0);
+    QVERIFY(QProcess::execute("sh", {"-c", QString("cat %1 %2 > %3").arg(first, second, joined)}) == 0);
+    // each capture as the ffmpeg tool decodes it
+    const double firstEnds = std::max(toolDecodes(first, "v"), toolDecodes(first, "a"));
+    const double real = firstEnds + std::max(toolDecodes(second, "v"), toolDecodes(second, "a"));
+
+    Seen seen;
+    PlayerHandle p = Player_Create(27);
+    Player_SetVideoFrameHandle(p, &Seen::handler, &seen);
+    QCOMPARE(Player_Open(p, u8(joined)), 1);
+    const double duration = Player_GetDuration(p) / 1e6;
+    QVERIFY2(qAbs(duration - real) <= 0.08, qPrintable(QString("%1 of %2").arg(duration).arg(real)));
+    // a time in either capture, the second first: its picture at that time
+    const Rgb blue{0, 0, 255}, red{255, 0, 0};
+    for (const double at : {firstEnds + 1.5, 1.5, firstEnds + 0.3, 0.0}) {
+        QCOMPARE(Player_Seek(p, uint64_t(at * 1e6)), 1);
+        QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), at < firstEnds ? blue : red),
+                 qPrintable(QString("%1 at %2 s").arg(colourName(seen.at(80, 60))).arg(at)));
+        const double shown = Player_GetPlayTime(p) / 1e6;
+        QVERIFY2(shown >= at - 0.001 && shown - at <= 0.04 + 0.001,
+                 qPrintable(QString("%1 s for %2 s").arg(shown).arg(at)));
+    }
+    // from the start, playback runs through the joint to the length
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(Player_Play(p), 1);
+    QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
+    QVERIFY2(timer.elapsed() / 1000.0 >= real - 0.15, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(Player_GetPlayTime(p), Player_GetDuration(p));
+    QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), red), qPrintable(colourName(seen.at(80, 60))));
     QCOMPARE(Player_Release(p), 1);
 }
 

@@ -363,9 +363,13 @@ int TranscodeJob::finish()
 namespace {
 
 // The item's chosen streams, decoded from its begin; false when a decoder
-// does not open.
-bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex, int threads)
+// does not open. `captures`: the item's begin was sought at byte `pos` in
+// the capture that holds it (captures joined end to end), whose frames
+// then take their times on the closed-up line from the index.
+bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex, int threads,
+                  const CaptureIndex** captures, int64_t* pos)
 {
+    *captures = nullptr;
     if ((vIndex >= 0 && !loop.addStream(vIndex, true, threads)) || (aIndex >= 0 && !loop.addStream(aIndex)))
         return false;
     loop.discardOthers();
@@ -377,6 +381,17 @@ bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex,
         // has sought no longer crosses a chain.
         if (item.input->chainedOgg() && loop.readAnew(*item.input))
             return true;
+        // A begin past a joint lies on the line its captures were closed up
+        // to, which the file's own clock does not tell: it is read from the
+        // key packet before it in the capture that holds it.
+        if (const CaptureIndex* index = item.input->captures().get()) {
+            *pos = index->seekPosition(vIndex >= 0 ? vIndex : aIndex, item.beginUs);
+            if (*pos >= 0 && loop.seekByte(*pos)) {
+                loop.numberPackets();
+                *captures = index;
+                return true;
+            }
+        }
         const int64_t from =
             vIndex >= 0 ? decodableSeekPoint(*item.input, vIndex, item.beginUs) : item.beginUs;
         if (!loop.seek(item.input->startTimeUs() + from))
@@ -431,7 +446,9 @@ void TranscodeJob::decodeStage(ItemRun& run)
     const int vIndex = run.hasVideo ? item.videoStream : -1;
     const int aIndex = run.hasAudio ? item.audioStream : -1;
     DecodeLoop loop(item.input->fmt());
-    if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads)) {
+    const CaptureIndex* captures = nullptr;
+    int64_t soughtPos = -1;
+    if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads, &captures, &soughtPos)) {
         run.fail(ORV_E_DECODE);
         run.q1.push(StageMessage{StageMessage::End, nullptr});
         return;
@@ -446,9 +463,15 @@ void TranscodeJob::decodeStage(ItemRun& run)
         },
         [&run] { run.limitUs = kOpenEndUs; });
     SoundClock soundClock(fmt, aIndex);
+    // the captures' shifts the streams' frames told last (a frame that
+    // tells no byte is in the capture of the one before), from the byte sought
+    int64_t vShift = captures ? captures->shiftAt(vIndex, soughtPos) : kUnknownUs;
+    int64_t aShift = captures ? captures->shiftAt(aIndex, soughtPos) : kUnknownUs;
     auto onFrame = [&](int stream, AVFrame* frame) {
         int64_t t = stream == aIndex ? soundClock.timeUs(frame, fileStart)
                                      : frameTimeUs(frame, fmt->streams[stream], fileStart);
+        if (captures)
+            t = captures->lineTime(stream, frame->pkt_pos, t, fileStart, stream == vIndex ? vShift : aShift);
         t = timeDiffUs(t, item.beginUs);
         FramePtr f(av_frame_alloc());
         if (!f)

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "media/decoder.h"
+#include "media/time_line.h"
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
@@ -228,6 +229,21 @@ bool DecodeLoop::seek(int64_t ts)
             s.finished = true;
         avcodec_flush_buffers(s.dec);
         s.keptDts = AV_NOPTS_VALUE;
+        s.pos = -1;
+    }
+    return ok;
+}
+
+bool DecodeLoop::seekByte(int64_t pos)
+{
+    m_chains->rewind();
+    const bool ok = av_seek_frame(m_fmt, -1, pos, AVSEEK_FLAG_BYTE) >= 0;
+    for (Stream& s : m_streams) {
+        if (s.chain != m_chains->chain() && !reopen(s))
+            s.finished = true;
+        avcodec_flush_buffers(s.dec);
+        s.keptDts = AV_NOPTS_VALUE;
+        s.pos = -1;
     }
     return ok;
 }
@@ -317,6 +333,8 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
             countDrop(*s, m_pkt);
             keepSteppedBack(*s, m_pkt);
             notePacket(*s, m_pkt);
+            if (m_numberPackets)
+                m_pkt->pos = CaptureIndex::packetPosition(m_pkt->pos, s->pos);
             // a bad packet is skipped
             if (const int r = avcodec_send_packet(s->dec, m_pkt); r < 0 && r != AVERROR(EAGAIN))
                 s->decodeError = true;

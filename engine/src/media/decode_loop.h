@@ -40,6 +40,11 @@ public:
     // Seeks to the last seek point at or before ts (µs on the file's own
     // time line, start time included) and empties the decoders.
     bool seek(int64_t ts);
+    // Seeks to a byte (CaptureIndex::seekPosition) and empties the decoders.
+    bool seekByte(int64_t pos);
+    // Numbers the packets that tell no byte as the length read numbers
+    // them (CaptureIndex::packetPosition), so each frame tells its capture.
+    void numberPackets() { m_numberPackets = true; }
     // Reads `input` anew from its start, opened once more, its streams'
     // decoders opened again: a demuxer that has sought in a chained Ogg no
     // longer reads on across its chains, and where a time lies in one is
@@ -92,6 +97,7 @@ private:
         int64_t droppedSamples = 0;
         bool startCounted = false;
         int64_t keptDts = AV_NOPTS_VALUE; // the latest packet kept, since the last seek
+        int64_t pos = -1; // the latest packet's byte, since the last seek (numberPackets)
         // the ends of the packets read and of the frames decoded, and the
         // last packet's decoding time and interval, in the stream's time base
         int64_t packetsEnd = AV_NOPTS_VALUE;
@@ -117,6 +123,7 @@ private:
     AVPacket* m_pkt = nullptr;
     AVFrame* m_frame = nullptr;
     int m_readError = 0;
+    bool m_numberPackets = false;
 };
 
 } // namespace orv

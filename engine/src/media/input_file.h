@@ -15,6 +15,8 @@ extern "C" {
 
 namespace orv {
 
+class CaptureIndex;
+
 struct Program
 {
     std::string name; // service_name, else title
@@ -82,6 +84,9 @@ public:
     // counts); when it states none, or only a guess from the bit rate, the
     // end of its packets read to the end. 0 when neither tells.
     uint64_t durationUs() const { return m_durationUs; }
+    // Where captures joined end to end lie, when the length read found a
+    // joint (CaptureIndex, media/time_line.h); else null.
+    const std::shared_ptr<const CaptureIndex>& captures() const { return m_captures; }
     // An Ogg of chains joined byte for byte (length_scan.h, oggIsChained).
     bool chainedOgg() const { return m_chainedOgg; }
     // The same file opened once more, its demuxer at its start with none of
@@ -104,6 +109,7 @@ private:
     Program m_all;
     uint64_t m_durationUs = 0;
     bool m_chainedOgg = false;
+    std::shared_ptr<const CaptureIndex> m_captures;
 };
 
 } // namespace orv

@@ -24,6 +24,7 @@ struct Known
 {
     FileIdentity file;
     uint64_t lengthUs = 0;
+    std::shared_ptr<const CaptureIndex> captures;
 };
 
 constexpr size_t kKnownFiles = 64;
@@ -36,12 +37,13 @@ bool same(const FileIdentity& a, const FileIdentity& b)
         && a.ctimeNs == b.ctimeNs;
 }
 
-bool recall(const FileIdentity& file, uint64_t& lengthUs)
+bool recall(const FileIdentity& file, uint64_t& lengthUs, std::shared_ptr<const CaptureIndex>& captures)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
     for (auto it = g_known.begin(); it != g_known.end(); ++it) {
         if (same(it->file, file)) {
             lengthUs = it->lengthUs;
+            captures = it->captures;
             g_known.splice(g_known.begin(), g_known, it);
             return true;
         }
@@ -49,12 +51,12 @@ bool recall(const FileIdentity& file, uint64_t& lengthUs)
     return false;
 }
 
-void remember(const FileIdentity& file, uint64_t lengthUs)
+void remember(const FileIdentity& file, uint64_t lengthUs, std::shared_ptr<const CaptureIndex> captures)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
     g_known.remove_if(
         [&](const Known& k) { return k.file.device == file.device && k.file.inode == file.inode; });
-    g_known.push_front(Known{file, lengthUs});
+    g_known.push_front(Known{file, lengthUs, std::move(captures)});
     if (g_known.size() > kKnownFiles)
         g_known.pop_back();
 }
@@ -66,6 +68,18 @@ bool counts(const AVStream* st)
         && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
+// A packet as the time line takes it: its time (from the file's start,
+// joints closed up so far), how long it lasts, and for the capture index
+// where it lies, its own clock and whether decoding may start at it.
+struct Packet
+{
+    int64_t t = kUnknownUs;
+    int64_t durationUs = 0;
+    int64_t pos = -1;
+    int64_t clockUs = kUnknownUs;
+    bool key = false;
+};
+
 // One stream's time line as a conversion would place its frames.
 struct Extent
 {
@@ -75,10 +89,10 @@ struct Extent
     TimeLine line;
     int64_t lastUs = kUnknownUs;
     int64_t stepUs = 0; // the latest forward step between packets
+    int64_t pos = -1; // the latest packet's byte (CaptureIndex::packetPosition)
     bool any = false;
-    // from a packet that leapt on, until the packets after it tell (time,
-    // duration)
-    std::vector<std::pair<int64_t, int64_t>> leapt;
+    // from a packet that leapt on, until the packets after it tell
+    std::vector<Packet> leapt;
 };
 
 // The picture interval of a video stream, µs; 0 when it tells none.
@@ -140,17 +154,22 @@ int64_t furthestOther(const std::vector<Extent>& extents, unsigned s)
 // follow on; as many packets as one header times (or the end: damaged
 // false) show a real leap, a joint of captures closed up where it is far
 // enough and no other stream fills it. Whether it closed up a joint.
-bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, bool damaged)
+bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, bool damaged,
+              CaptureIndex* index)
 {
     Extent& e = extents[s];
     const bool joint =
-        !damaged && joints.join(e.line.next(), e.leapt.front().first, furthestOther(extents, s)) != 0;
+        !damaged && joints.join(e.line.next(), e.leapt.front().t, furthestOther(extents, s)) != 0;
     if (joint)
         for (Extent& other : extents)
-            for (auto& held : other.leapt)
-                held.first = joints.mapLatest(held.first);
-    for (const auto& held : e.leapt)
-        e.line.place(damaged ? kUnknownUs : held.first, held.second);
+            for (Packet& held : other.leapt)
+                held.t = joints.mapLatest(held.t);
+    for (const Packet& held : e.leapt) {
+        const int64_t at = e.line.place(damaged ? kUnknownUs : held.t, held.durationUs);
+        // a damaged stamp tells nothing of where its capture's clock is
+        if (index && !damaged)
+            index->add(int(s), held.pos, held.clockUs, at, held.key);
+    }
     e.leapt.clear();
     return joint;
 }
@@ -314,7 +333,8 @@ bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, 
     return true;
 }
 
-uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt)
+uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt,
+                   std::shared_ptr<const CaptureIndex>* captures)
 {
     AVFormatContext* fmt = avformat_alloc_context();
     if (!fmt)
@@ -345,6 +365,8 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
         startUs = kUnknownUs;
     // captures joined end to end are closed up as the job closes them
     CaptureJoints joints((fmt->iformat->flags & AVFMT_TS_DISCONT) != 0);
+    // and where each lies, for a seek past a joint
+    auto index = joints.clockMayBreak() && captures ? std::make_shared<CaptureIndex>() : nullptr;
     AVPacket* pkt = av_packet_alloc();
     int err = 0;
     // every chain of a chained Ogg, each following on from the one before
@@ -354,26 +376,30 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
         if (s < extents.size() && counts(fmt->streams[s]) && !carriesHeaders(fmt->streams[s], pkt)) {
             const AVStream* st = fmt->streams[s];
             Extent& e = extents[s];
-            int64_t t = streamTimeUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
+            const int64_t clockUs =
+                streamTimeUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
+            int64_t t = clockUs;
             if (!knownTime(startUs) && knownTime(t))
                 startUs = t;
             t = joints.map(timeDiffUs(t, startUs));
+            const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+            pkt->pos = CaptureIndex::packetPosition(pkt->pos, e.pos);
             if (!e.leapt.empty()) {
                 const int64_t from = e.line.next();
-                const bool back = knownTime(t) && t < from + (e.leapt.front().first - from) / 2;
+                const bool back = knownTime(t) && t < from + (e.leapt.front().t - from) / 2;
                 const size_t wait =
                     st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? kLeapPictures : kLeapSoundFrames;
                 if (!back && e.leapt.size() < wait) {
-                    e.leapt.emplace_back(t, packetUs(st, pkt, e));
+                    e.leapt.push_back(Packet{t, packetUs(st, pkt, e), pkt->pos, clockUs, key});
                     av_packet_unref(pkt);
                     continue;
                 }
-                if (tellLeap(extents, s, joints, back))
+                if (tellLeap(extents, s, joints, back, index.get()))
                     t = joints.mapLatest(t);
             } else if (joints.clockMayBreak() && knownTime(t) && e.any && e.line.leaps(t)) {
                 // where the clock may break, a leap waits to be told as the
                 // job tells it: a damaged stamp, a gap, or a joint
-                e.leapt.emplace_back(t, packetUs(st, pkt, e));
+                e.leapt.push_back(Packet{t, packetUs(st, pkt, e), pkt->pos, clockUs, key});
                 av_packet_unref(pkt);
                 continue;
             }
@@ -381,7 +407,9 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
                 e.stepUs = std::min(t - e.lastUs, kMaxGapUs);
             e.lastUs = t;
             // a packet of no known time still holds what it holds
-            e.line.place(t, packetUs(st, pkt, e));
+            const int64_t at = e.line.place(t, packetUs(st, pkt, e));
+            if (index && knownTime(t))
+                index->add(int(s), pkt->pos, clockUs, at, key);
             e.any = true;
         }
         av_packet_unref(pkt);
@@ -393,32 +421,43 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     avformat_close_input(&fmt);
     for (unsigned s = 0; s < extents.size(); ++s)
         if (!extents[s].leapt.empty())
-            tellLeap(extents, s, joints, false);
+            tellLeap(extents, s, joints, false, index.get());
     int64_t endUs = 0;
     for (const Extent& e : extents)
         if (e.any)
             endUs = std::max(endUs, e.line.endUs());
+    if (captures)
+        *captures = index && index->joined() ? index : nullptr;
     return lengthUs(std::min(endUs, INT64_MAX / 4));
 }
 
 } // namespace
 
 uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
-                      const AVInputFormat* format, const AVIOInterruptCB& interrupt)
+                      const AVInputFormat* format, const AVIOInterruptCB& interrupt,
+                      std::shared_ptr<const CaptureIndex>* captures)
 {
     uint64_t lengthUs = 0;
-    if (recall(file, lengthUs))
+    std::shared_ptr<const CaptureIndex> index;
+    if (captures)
+        captures->reset();
+    if (recall(file, lengthUs, index)) {
+        if (captures)
+            *captures = index;
         return lengthUs;
+    }
     if (format && std::strcmp(format->name, "ogg") == 0 && oggSoundChainsUs(url, interrupt, lengthUs)) {
         logf(LogDebug, "\"%s\": chains of sound, each counted at its own rate", path.c_str());
     } else {
         logf(LogDebug, "reading \"%s\" to its end for its length", path.c_str());
-        lengthUs = readToEnd(url, format, interrupt);
+        lengthUs = readToEnd(url, format, interrupt, &index);
     }
     // an interrupted read tells nothing about the file
     const bool interrupted = interrupt.callback && interrupt.callback(interrupt.opaque);
     if (!interrupted)
-        remember(file, lengthUs);
+        remember(file, lengthUs, index);
+    if (captures)
+        *captures = index;
     return lengthUs;
 }
 

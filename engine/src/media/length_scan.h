@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <sys/types.h>
@@ -34,9 +35,13 @@ struct FileIdentity
 // conversion mends it (media/time_line.h), to its last packet's end; 0
 // when no packet tells its time. `interrupt` ends the read (the caller's
 // abort). Answers are kept per file identity, so the probe, the job and
-// the player each pay for one read at most.
+// the player each pay for one read at most. Where the container's clock
+// may break and captures were joined, `captures` gets where each lies
+// (CaptureIndex, time_line.h), kept with the length; else null.
+class CaptureIndex;
 uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
-                      const AVInputFormat* format, const AVIOInterruptCB& interrupt);
+                      const AVInputFormat* format, const AVIOInterruptCB& interrupt,
+                      std::shared_ptr<const CaptureIndex>* captures = nullptr);
 
 // Whether an Ogg holds more than one chain (captures joined byte for
 // byte): the length its last pages tell is its last chain's alone. Reads

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace orv {
 
@@ -42,6 +43,76 @@ int64_t CaptureJoints::join(int64_t fromUs, int64_t toUs, int64_t otherEndUs)
          double(shiftUs) / 1e6);
     m_joints.push_back(Joint{halfwayUs, shiftUs});
     return shiftUs;
+}
+
+namespace {
+
+// Key packets kept between a capture's joints: one a second at most, so a
+// seek reads less than a second more than it needs.
+constexpr int64_t kSeekPointUs = 1000000;
+
+} // namespace
+
+int64_t CaptureIndex::packetPosition(int64_t own, int64_t& last)
+{
+    last = own >= 0 ? own : last >= 0 ? last + 1 : -1;
+    return last;
+}
+
+void CaptureIndex::add(int stream, int64_t pos, int64_t clockUs, int64_t lineUs, bool key)
+{
+    const int64_t shiftUs = timeDiffUs(clockUs, lineUs);
+    if (stream < 0 || pos < 0 || !knownTime(shiftUs))
+        return;
+    if (size_t(stream) >= m_streams.size())
+        m_streams.resize(size_t(stream) + 1);
+    std::vector<Point>& points = m_streams[size_t(stream)];
+    const bool shifts = !points.empty() && points.back().shiftUs != shiftUs;
+    if (!points.empty() && !shifts) {
+        // a seek point, a second past the one before
+        const Point* lastKey = nullptr;
+        for (auto it = points.rbegin(); it != points.rend() && !lastKey; ++it)
+            lastKey = it->key ? &*it : nullptr;
+        if (!key || (lastKey && lineUs - lastKey->lineUs < kSeekPointUs && lineUs >= lastKey->lineUs))
+            return;
+    }
+    m_joined = m_joined || shifts;
+    points.push_back(Point{pos, lineUs, shiftUs, key});
+}
+
+int64_t CaptureIndex::shiftAt(int stream, int64_t pos) const
+{
+    if (stream < 0 || size_t(stream) >= m_streams.size() || pos < 0)
+        return kUnknownUs;
+    const std::vector<Point>& points = m_streams[size_t(stream)];
+    auto after = std::upper_bound(points.begin(), points.end(), pos,
+                                  [](int64_t p, const Point& point) { return p < point.pos; });
+    return after == points.begin() ? kUnknownUs : std::prev(after)->shiftUs;
+}
+
+int64_t CaptureIndex::lineTime(int stream, int64_t pos, int64_t tUs, int64_t fileStartUs,
+                               int64_t& latestShift) const
+{
+    if (!knownTime(tUs))
+        return tUs;
+    const int64_t shift = shiftAt(stream, pos);
+    if (knownTime(shift))
+        latestShift = shift;
+    if (!knownTime(latestShift))
+        return tUs;
+    const int64_t line = timeDiffUs(timeSumUs(tUs, fileStartUs), latestShift);
+    return knownTime(line) ? line : tUs;
+}
+
+int64_t CaptureIndex::seekPosition(int stream, int64_t lineUs) const
+{
+    if (stream < 0 || size_t(stream) >= m_streams.size())
+        return -1;
+    int64_t pos = -1;
+    for (const Point& point : m_streams[size_t(stream)])
+        if (point.key && point.lineUs <= lineUs)
+            pos = point.pos;
+    return pos;
 }
 
 bool TimeLine::leaps(int64_t t) const

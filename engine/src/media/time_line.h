@@ -82,6 +82,49 @@ private:
     std::vector<Joint> m_joints; // each in the time mapped by those before
 };
 
+// Where a source's captures lie in its file, as its length read placed
+// them, so that a run that starts past a joint (a seek, a trim) finds the
+// time line the joints closed up without reading what lies before. For
+// each stream, points at the bytes where a capture begins (where its
+// clock's shift onto the line changes) and at key packets between them.
+class CaptureIndex
+{
+public:
+    // The byte a packet of a stream is taken to lie at: its own, or when
+    // the demuxer tells none (sound frames split out of one packet), just
+    // after the stream's packet before, `last` (-1: none yet; updated), so
+    // that every reader numbers a stream's packets alike.
+    static int64_t packetPosition(int64_t own, int64_t& last);
+    // A packet of `stream` at byte `pos`, at clockUs on the file's own
+    // clock, placed at lineUs (µs from the file's start); key: decoding
+    // may start at it.
+    void add(int stream, int64_t pos, int64_t clockUs, int64_t lineUs, bool key);
+    // More than one capture: the lines of some stream shift.
+    bool joined() const { return m_joined; }
+    // What to take from the file's own clock for a frame of `stream` read
+    // from byte `pos` (its capture's shift), kUnknownUs when not known.
+    int64_t shiftAt(int stream, int64_t pos) const;
+    // A frame of `stream` from the packet at byte `pos`, at tUs on the
+    // file's own clock from fileStartUs: its time on the closed-up line.
+    // `latestShift` is the shift the stream's frames told last (kUnknownUs:
+    // none), taken for one that tells no byte; updated. Unknown stays so.
+    int64_t lineTime(int stream, int64_t pos, int64_t tUs, int64_t fileStartUs, int64_t& latestShift) const;
+    // The byte of the last key packet of `stream` placed at or before
+    // lineUs, -1 when none is.
+    int64_t seekPosition(int stream, int64_t lineUs) const;
+
+private:
+    struct Point
+    {
+        int64_t pos;
+        int64_t lineUs;
+        int64_t shiftUs;
+        bool key;
+    };
+    std::vector<std::vector<Point>> m_streams; // in file order
+    bool m_joined = false;
+};
+
 class TimeLine
 {
 public:

@@ -6,6 +6,7 @@
 #include "media/decoder.h"
 #include "media/length_scan.h"
 #include "media/stream_time.h"
+#include "media/time_line.h"
 #include "orvalta.h"
 
 #include <algorithm>
@@ -174,6 +175,19 @@ void PlaybackSource::useThreadedDecoder()
 void PlaybackSource::seekDemuxer(int64_t targetUs)
 {
     AVFormatContext* fmt = readFmt();
+    // Captures joined end to end: a time on the closed-up line is read from
+    // the key packet before it in the capture that holds it, where the
+    // file's own clock may be the same in another capture or leap.
+    if (const CaptureIndex* captures = m_input.captures().get()) {
+        const int64_t pos =
+            targetUs > 0 ? captures->seekPosition(m_vdec ? m_vIndex : m_aIndex, targetUs) : -1;
+        // what tells no byte of its own there is in that capture
+        m_vShiftUs = captures->shiftAt(m_vIndex, pos);
+        m_aShiftUs = captures->shiftAt(m_aIndex, pos);
+        m_chains->rewind();
+        if (pos >= 0 && av_seek_frame(fmt, -1, pos, AVSEEK_FLAG_BYTE) >= 0)
+            return;
+    }
     // A time in a later chain already met is sought in that chain; one in
     // a chain not yet met is reached by decoding on to it.
     if (targetUs > 0 && m_chains->seekLater(m_fileStart + targetUs))
@@ -329,6 +343,7 @@ void PlaybackSource::flushDecoders()
     m_lastVideoUs = INT64_MIN;
     m_lastKeyUs = INT64_MIN;
     m_untimedAfterSeek = false;
+    m_vPos = m_aPos = -1;
     m_soundClock = SoundClock(readFmt(), m_aIndex);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_readerDone = false;
@@ -375,6 +390,7 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
             FramePtr f = std::move(m_spare);
             AVStream* st = fmt->streams[pass == 0 ? m_vIndex : m_aIndex];
             int64_t t = pass == 0 ? frameTimeUs(f.get(), st, m_fileStart) : soundTimeUs(f.get(), st);
+            t = lineTime(pass == 0 ? m_vIndex : m_aIndex, f.get(), t);
             if (pass == 0) {
                 // A picture stamped by no packet of its own (in a program
                 // stream, one stamp serves several pictures) takes the time
@@ -428,6 +444,9 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
         }
         const bool video = m_pkt->stream_index == m_vIndex && m_vdec;
         const bool audio = !video && m_pkt->stream_index == m_aIndex && m_adec;
+        // numbered as the length read numbered it, for the frame's capture
+        if (m_input.captures() && (video || audio))
+            m_pkt->pos = CaptureIndex::packetPosition(m_pkt->pos, video ? m_vPos : m_aPos);
         if ((video && m_vChain != m_chains->chain()) || (audio && m_aChain != m_chains->chain()))
             holdForChain(video);
         else if (video)
@@ -437,6 +456,15 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
         av_packet_unref(m_pkt);
     }
     return Got::None;
+}
+
+int64_t PlaybackSource::lineTime(int stream, const AVFrame* f, int64_t t)
+{
+    const CaptureIndex* captures = m_input.captures().get();
+    if (!captures)
+        return t;
+    return captures->lineTime(stream, f->pkt_pos, t, m_fileStart,
+                              stream == m_vIndex ? m_vShiftUs : m_aShiftUs);
 }
 
 int64_t PlaybackSource::soundTimeUs(const AVFrame* f, const AVStream* st)

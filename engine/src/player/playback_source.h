@@ -98,6 +98,9 @@ private:
     // Reads and decodes until one frame comes out of a decoder.
     Got decodeOne(FramePtr* out);
     void flushDecoders();
+    // A decoded frame's time t (from the file's start, on its own clock)
+    // on the time line its captures' joints closed up (CaptureIndex).
+    int64_t lineTime(int stream, const AVFrame* f, int64_t t);
     // A sound frame's time from m_soundClock.
     int64_t soundTimeUs(const AVFrame* f, const AVStream* st);
     // Sound alone in a chained Ogg, its chains read by the demuxer itself.
@@ -156,6 +159,9 @@ private:
     int64_t m_frameUs = 40000;
     int64_t m_fileStart = 0;
     int64_t m_lastVideoUs = INT64_MIN;
+    // the latest capture's shift each stream's frames told (lineTime)
+    int64_t m_vShiftUs = INT64_MIN, m_aShiftUs = INT64_MIN;
+    int64_t m_vPos = -1, m_aPos = -1; // the latest packets' bytes, since the last seek
     bool m_threaded = false;
     int64_t m_lastOutUs = INT64_MIN; // time of the last picture handed out
     int64_t m_skipUntilUs = INT64_MIN; // after a decoder switch: pictures up to it are old
