@@ -151,6 +151,12 @@ void RunQueue::announce(RunTask& task, RunTask::Change change)
 
 // ---- The run ---------------------------------------------------------------------
 
+QString RunQueue::plannedOutput(const ConvertTask& task, const QString& folder) const
+{
+    // The next run starts with no name handed out.
+    return m_outputs.preview(folder, task.name(), task.target().V_Extend, m_running);
+}
+
 bool RunQueue::convert(const RunRequest& request, const QList<TaskPointer>& tasks)
 {
     // A run holds its tasks' jobs, names and merge job until it ends or is

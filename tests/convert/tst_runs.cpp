@@ -323,6 +323,16 @@ void TestRuns::twoTasksOfOneFileNeverShareAnOutput()
     finish(run.queue->barList().at(1));
     QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     QCOMPARE(historyPaths(), QStringList({folder + "/same.mp4", folder + "/same1.mp4"}));
+
+    // Turned to MP3, the row that wrote same1.mp4 names the file the next
+    // run writes: no MP3 file takes its plain name.
+    VideoConvertBar* second = run.queue->barList().at(1);
+    g_itemChunk.setNames("MP3.png", "MP3", "MP3 Audio.xml");
+    second->setConvertFormat();
+    QCOMPARE(second->m_laterInfoWidget->m_videoNameLab->getName(), QString("same.mp3"));
+    run.start();
+    QCOMPARE(second->OutputPath(), folder + "/same.mp3");
+    run.queue->CancelConvert();
 }
 
 void TestRuns::scheduleFiveAtATime()

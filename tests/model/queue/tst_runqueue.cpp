@@ -608,6 +608,58 @@ private slots:
         run.queue.cancel();
     }
 
+    // The name a task's row shows before a run is the file the run writes:
+    // after an MP4 run, a task turned to MP3 is numbered past MP3 files
+    // only, not past the earlier output nor the source of that name.
+    void plannedOutputIsWritten_data()
+    {
+        QTest::addColumn<QStringList>("inFolder"); // before the first run
+        QTest::addColumn<QString>("firstWritten");
+        QTest::addColumn<QString>("planned");
+        QTest::newRow("free") << QStringList() << "name.mp4"
+                              << "name.mp3";
+        QTest::newRow("the first run numbered") << QStringList{"name.mp4"} << "name1.mp4"
+                                                << "name.mp3";
+        QTest::newRow("the new extension taken") << QStringList{"name.mp3", "name2.mp3"} << "name.mp4"
+                                                 << "name1.mp3";
+    }
+
+    void plannedOutputIsWritten()
+    {
+        QFETCH(QStringList, inFolder);
+        QFETCH(QString, firstWritten);
+        QFETCH(QString, planned);
+        const QString folder = m_dir.filePath("out");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& name : inFolder) {
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString source = m_dir.filePath("name.mp4");
+        orvfake::setMedia(source.toStdString(), orvfake::MediaFacts());
+        Run run({source}, folder);
+        ConvertTask& task = run.at(0).record();
+        QCOMPARE(run.queue.plannedOutput(task, folder), folder + "/" + firstWritten);
+        run.convert();
+        run.finish(0);
+        run.queue.cancel();
+        QCOMPARE(QString::fromStdString(orvfake::converter("V1")->dst), folder + "/" + firstWritten);
+
+        TaskFormat mp3 = mp4Format();
+        mp3.itemName = QStringLiteral("MP3");
+        mp3.profile = QStringLiteral("mp3.xml");
+        mp3.values.isVideo = false;
+        mp3.values.A_Encoder = QStringLiteral("MP3");
+        mp3.values.V_Format = QStringLiteral("MP3");
+        mp3.values.V_Extend = QStringLiteral("mp3");
+        QVERIFY(task.applyFormat(mp3));
+        const QString shown = run.queue.plannedOutput(task, folder);
+        QCOMPARE(shown, folder + "/" + planned);
+        run.convert();
+        QCOMPARE(QString::fromStdString(orvfake::converter("V2")->dst), shown);
+        run.queue.cancel();
+    }
+
     // The merge: items are added in queue order on the opener thread, each
     // polled to its end; an item that cannot be added or fails is counted
     // and the merge moves on; a merger that cannot open fails every item.
