@@ -861,7 +861,7 @@ void RunQueue::mergeAdded(const QString& output, const QString& category)
     if (item)
         setFailed(*item,
                   m_merge->created()
-                      ? ConvertJob::failureReason(m_merge->error(), output)
+                      ? ConvertJob::failureReason(m_merge->error(), item->m_record.path(), output)
                       : QCoreApplication::translate("ScrollAreaforBar", "The merger could not be created."));
     if (m_mergeJoined == 0)
         mergeStartOver();
@@ -944,7 +944,7 @@ void RunQueue::pollMerge()
         if (item) {
             const QString& output = item->m_record.outputPath();
             setFailed(*item,
-                      ConvertJob::failureReason(poll.error,
+                      ConvertJob::failureReason(poll.error, item->m_record.path(),
                                                 output.isEmpty() ? m_request.outputFolder + "/" : output));
         }
         if (m_mergeJoined == 0)

@@ -497,7 +497,10 @@ private slots:
         QVERIFY(QFile::exists(dst));
         QCOMPARE(Merger_IsCompleted(m), 0);
         QCOMPARE(Merger_AddTask(m, "missing.mov", 0, 0, nullptr), 0);
+        // A refused item's error stands until an item is taken.
+        QCOMPARE(Merger_GetError(m), int(ORV_E_INPUT));
         QCOMPARE(Merger_AddTask(m, "a.mov", 1000000, 1500000, nullptr), 1);
+        QCOMPARE(Merger_GetError(m), int(ORV_OK));
         QCOMPARE(Merger_GetDuration(m), uint64_t(1500000));
         QCOMPARE(Merger_IsCompleted(m), 0); // not started: no progress
         QCOMPARE(Merger_Start(m), 1);
