@@ -371,8 +371,10 @@ void VideoConvertBar::UpdateFileLength()
 {
     m_laterInfoWidget->SetVideoLength(
         m_task.probeFailed() ? QString() : QIAppUtil::size2String(m_task.estimatedOutputBytes()));
-    emit emitSetVideoName(TargetFileName());
+    ShowTargetName();
 }
+
+void VideoConvertBar::ShowTargetName() { emit emitSetVideoName(TargetFileName()); }
 
 QString VideoConvertBar::TargetFileName() const
 {
@@ -389,7 +391,7 @@ QString VideoConvertBar::TargetFileName() const
 void VideoConvertBar::slotChangeVideoName(QString name)
 {
     m_task.setName(name);
-    emit emitSetVideoName(TargetFileName());
+    ShowTargetName();
 }
 
 // ---- Format values ------------------------------------------------------------
