@@ -381,8 +381,9 @@ QString VideoConvertBar::TargetFileName() const
     // A number in the label is an earlier output's: the name is worked out
     // again by the run's own rule, never edited from what was shown.
     const RunSchedule::Stage stage = m_runTask->state().stage;
-    const bool named = stage != RunSchedule::Stage::Idle
-        && (stage != RunSchedule::Stage::Waiting || m_run->isOpening(*m_runTask));
+    const bool named = !m_run
+        || (stage != RunSchedule::Stage::Idle
+            && (stage != RunSchedule::Stage::Waiting || m_run->isOpening(*m_runTask)));
     if (named)
         return m_laterInfoWidget->GetVideoName();
     return QFileInfo(m_run->plannedOutput(m_task, g_Configure.m_strOutputFolder)).fileName();
