@@ -406,6 +406,7 @@ void MainWindow::OnBtnChoosepath()
     folder.replace('\\', '/');
     m_lineEdit->setText(folder);
     g_Configure.m_strOutputFolder = folder;
+    m_videoWidget->outputFolderChanged();
 }
 
 void MainWindow::OnBtnOpenPath()

@@ -154,6 +154,12 @@ void ScrollAreaforBar::slotSetConvertFormat()
     m_choosenBar->setConvertFormat();
 }
 
+void ScrollAreaforBar::outputFolderChanged()
+{
+    for (VideoConvertBar* bar : qAsConst(m_barList))
+        bar->ShowTargetName();
+}
+
 void ScrollAreaforBar::setEditSetting(CropSettings cropSetting)
 {
     for (VideoConvertBar* bar : qAsConst(m_barList))

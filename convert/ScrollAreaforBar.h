@@ -90,6 +90,9 @@ public slots:
     void slotAddItunesItems(QStringList listpath);
     void slotAddNewVideoItem(QString filepath);
     void slotSetConvertFormat();
+    // The rows name the files a run would write in the output folder now
+    // chosen.
+    void outputFolderChanged();
     void slotBarItemPress();
     void slotBarItemDelete();
     void slotRecoderTimeOut();

@@ -325,7 +325,7 @@ void VideoConvertBar::getConvertedFileInfo(const SourceFacts& facts) { m_task.ta
 void VideoConvertBar::slotSetEditInfo()
 {
     const ConvertTask& task = m_task;
-    const QString targetName = SourceProbe::stemOf(task.name()) + "." + task.target().V_Extend.toLower();
+    const QString targetName = TargetFileName();
     if (task.probeFailed()) {
         // Nothing was learnt of the file: no facts are made up for it, and
         // the play button would hide the text that says so.
@@ -371,15 +371,29 @@ void VideoConvertBar::UpdateFileLength()
 {
     m_laterInfoWidget->SetVideoLength(
         m_task.probeFailed() ? QString() : QIAppUtil::size2String(m_task.estimatedOutputBytes()));
-
-    QStringList parts =
-        m_laterInfoWidget->m_videoNameLab->getName().split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    parts.removeLast();
-    if (!parts.isEmpty())
-        emit emitSetVideoName(parts.join(QLatin1Char('.')) + "." + m_task.target().V_Extend.toLower());
+    ShowTargetName();
 }
 
-void VideoConvertBar::slotChangeVideoName(QString name) { m_task.setName(name); }
+void VideoConvertBar::ShowTargetName() { emit emitSetVideoName(TargetFileName()); }
+
+QString VideoConvertBar::TargetFileName() const
+{
+    // A number in the label is an earlier output's: the name is worked out
+    // again by the run's own rule, never edited from what was shown.
+    const RunSchedule::Stage stage = m_runTask->state().stage;
+    const bool named = !m_run
+        || (stage != RunSchedule::Stage::Idle
+            && (stage != RunSchedule::Stage::Waiting || m_run->isOpening(*m_runTask)));
+    if (named)
+        return m_laterInfoWidget->GetVideoName();
+    return QFileInfo(m_run->plannedOutput(m_task, g_Configure.m_strOutputFolder)).fileName();
+}
+
+void VideoConvertBar::slotChangeVideoName(QString name)
+{
+    m_task.setName(name);
+    ShowTargetName();
+}
 
 // ---- Format values ------------------------------------------------------------
 

@@ -64,6 +64,11 @@ public:
     void getConvertedFileInfo();
     void getConvertedFileInfo(const SourceFacts& facts);
     void UpdateFileLength();
+    // The output's file name as the target panel shows it: before its job
+    // has a name, the file a run would write now; after, the label's.
+    QString TargetFileName() const;
+    // The target panel names it again (the output folder changed).
+    void ShowTargetName();
     // "w*h" of the picture the output will have, or empty for none.
     QString TargetResolution() const { return m_task.targetResolutionText(); }
     static int GetNumberFromString(QString text);

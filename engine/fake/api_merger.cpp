@@ -64,8 +64,11 @@ ORV_API int Merger_AddTask(MergerHandle h, const char* src, uint64_t beginUs, ui
             return 0;
         const MediaFacts* media = mediaFor(src);
         const JobScript script = scriptFor(src);
-        if (!media || script.openError != ORV_OK)
+        if (!media || script.openError != ORV_OK) {
+            merger.refusedError = media ? script.openError : ORV_E_INPUT;
             return 0;
+        }
+        merger.refusedError = ORV_OK;
         merger.record.items.push_back(MergeItem{src, beginUs, lengthUs, settingsOf(item)});
         // Completion and progress restart before returning, so the next poll
         // never sees the previous item's end.
@@ -152,6 +155,9 @@ ORV_API int Merger_GetError(MergerHandle h)
 {
     Call call(__func__, h);
     return call.on<MergerObj>(h, 0, [](MergerObj& merger) {
+        // A refused item's error stands until another is taken, as the engine's does.
+        if (merger.refusedError != ORV_OK)
+            return merger.refusedError;
         const int itemError = merger.item ? merger.item->error() : ORV_OK;
         return itemError != ORV_OK ? itemError : merger.error;
     });

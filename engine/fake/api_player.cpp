@@ -48,6 +48,7 @@ uint64_t frameUs(const MediaFacts& media)
 
 void closeFile(PlayerObj& p)
 {
+    ++p.pictureSerial;
     p.media.reset();
     p.record.path.clear();
     p.record.openW = p.record.openH = 0;
@@ -70,6 +71,7 @@ int openFile(PlayerObj& p, const char* path, unsigned w, unsigned h)
     if (!media || (!factsHaveVideo(*media) && !hasAudio(*media)))
         return 0;
     p.media = *media;
+    ++p.pictureSerial;
     p.script = playbackFor(path);
     p.record.path = path;
     p.record.openW = w;
@@ -83,6 +85,7 @@ void poll(PlayerObj& p)
 {
     if (p.record.state != PlayState::Playing || p.script.stepUs == 0)
         return;
+    ++p.pictureSerial;
     p.record.timeUs += p.script.stepUs;
     if (p.record.timeUs >= p.media->durationUs) {
         p.record.timeUs = p.media->durationUs;
@@ -93,6 +96,7 @@ void poll(PlayerObj& p)
 struct Pictures
 {
     std::shared_ptr<FakeFrame> processed, original;
+    Taken now; // what a handler that answers non-zero takes
 };
 
 // The processed pictures' size: OpenEx's, else the source's.
@@ -116,34 +120,46 @@ Pictures picturesOf(const PlayerObj& p)
     const auto [w, h] = outputSize(p, m);
     return Pictures{std::make_shared<FakeFrame>(p.script.frameFormat, w, h, m.pictureArgb),
                     std::make_shared<FakeFrame>(p.script.frameFormat, static_cast<int>(m.width),
-                                                static_cast<int>(m.height), m.pictureArgb)};
+                                                static_cast<int>(m.height), m.pictureArgb),
+                    Taken{p.pictureSerial, p.settingsSerial}};
 }
 
 // Without the engine lock: hands the pictures to the handlers registered
-// now, unless the file was closed meanwhile.
-void deliver(PlayerObj& p, const Pictures& pictures)
+// now, unless the file was closed meanwhile. A redraw hands each handler
+// only what it has not taken, as the engine does. True when a handler was
+// called.
+bool deliver(PlayerObj& p, const Pictures& pictures, bool redraw = false)
 {
     if (!pictures.processed)
-        return;
+        return false;
     std::lock_guard<std::mutex> delivery(p.delivery);
+    const bool toFrame = p.frameFn && !(redraw && p.frameTaken == pictures.now);
+    const bool toOriginal = p.originalFn && !(redraw && p.originalTaken == pictures.now);
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         if (!hasFile(p))
-            return;
-        if (p.frameFn)
+            return false;
+        if (toFrame)
             ++p.record.processedFrames;
-        if (p.originalFn)
+        if (toOriginal)
             ++p.record.originalFrames;
         state().liveFrames.insert(pictures.processed.get());
         state().liveFrames.insert(pictures.original.get());
     }
-    if (p.frameFn)
-        p.frameFn(p.frameUser, pictures.processed.get());
-    if (p.originalFn)
-        p.originalFn(p.originalUser, pictures.original.get());
+    if (toFrame) {
+        p.frameTaken = Taken();
+        if (p.frameFn(p.frameUser, pictures.processed.get()) != 0)
+            p.frameTaken = pictures.now;
+    }
+    if (toOriginal) {
+        p.originalTaken = Taken();
+        if (p.originalFn(p.originalUser, pictures.original.get()) != 0)
+            p.originalTaken = pictures.now;
+    }
     std::lock_guard<std::mutex> lock(state().mutex);
     state().liveFrames.erase(pictures.processed.get());
     state().liveFrames.erase(pictures.original.get());
+    return toFrame || toOriginal;
 }
 
 // A transport call that may deliver the current picture on the caller's
@@ -173,13 +189,17 @@ int transport(const char* function, PlayerHandle h, Body&& body, const A&... arg
 }
 
 // Setters store their arguments, as logged, under their name without the
-// "Player_" prefix, and answer 1 with or without a file.
+// "Player_" prefix, and answer 1 with or without a file. Every one but the
+// sound's changes the pictures made from then on.
 template <class... A>
 int store(const char* function, PlayerHandle h, const A&... args)
 {
     Call call(function, h, args...);
     return call.on<PlayerObj>(h, 0, [&](PlayerObj& p) {
         p.record.settings[function + std::strlen("Player_")] = call.args().substr(call.args().find(", ") + 2);
+        if (std::strcmp(function, "Player_SetAudioVolume") != 0
+            && std::strcmp(function, "Player_SetAudioIndex") != 0)
+            ++p.settingsSerial;
         return 1;
     });
 }
@@ -200,6 +220,8 @@ int setHandler(const char* function, PlayerHandle h, FrameHandler fn, void* user
         (original ? p.originalFn : p.frameFn) = fn;
         (original ? p.originalUser : p.frameUser) = fn ? user : nullptr;
         (original ? p.record.originalHandler : p.record.frameHandler) = fn != nullptr;
+        // Set again, even as it was: it takes the picture anew at the next redraw.
+        (original ? p.originalTaken : p.frameTaken) = Taken();
         return 1;
     });
 }
@@ -352,6 +374,7 @@ ORV_API int Player_Stop(PlayerHandle h)
             return 0;
         p.record.state = PlayState::Stopped;
         p.record.timeUs = 0;
+        ++p.pictureSerial;
         show = true;
         return 1;
     });
@@ -389,6 +412,7 @@ ORV_API int Player_Seek(PlayerHandle h, uint64_t timeUs)
             if (!hasFile(p))
                 return 0;
             p.record.timeUs = std::min(timeUs, p.media->durationUs);
+            ++p.pictureSerial;
             if (p.record.state == PlayState::Completed)
                 p.record.state = PlayState::Paused;
             show = p.record.state != PlayState::Playing;
@@ -411,6 +435,7 @@ ORV_API int Player_FrameStep(PlayerHandle h, int direction)
             if (direction > 0 ? t + step >= p.media->durationUs : t == 0)
                 return 0;
             t = direction > 0 ? t + step : (t >= step ? t - step : 0);
+            ++p.pictureSerial;
             p.record.state = PlayState::Paused;
             show = true;
             return 1;
@@ -478,10 +503,23 @@ ORV_API int Player_SetOrignalVideoFrameHandle(PlayerHandle h, FrameHandler fn, v
 
 ORV_API int Player_ShowVideoFrame(PlayerHandle h)
 {
-    return transport(__func__, h, [](PlayerObj& p, bool& show) {
-        show = videoOpen(p);
-        return show ? 1 : 0;
-    });
+    std::shared_ptr<PlayerObj> player;
+    Pictures pictures;
+    int result = 0;
+    {
+        Call call(__func__, h);
+        result = call.on<PlayerObj>(h, 0, [&](PlayerObj& p) {
+            if (!videoOpen(p))
+                return 0;
+            pictures = picturesOf(p);
+            player = std::static_pointer_cast<PlayerObj>(findObject(Kind::Player, idOf(h), true));
+            return 1;
+        });
+    }
+    // A call that hands nothing answers 0, as one without a picture does.
+    if (player)
+        result = deliver(*player, pictures, true) ? 1 : 0;
+    return result;
 }
 
 ORV_API unsigned char* Player_CaptureVideoImage(PlayerHandle h, int w, int hgt)
@@ -696,6 +734,7 @@ bool setPlayTime(const std::string& label, uint64_t timeUs)
 {
     return onOpenPlayer(label, [&](PlayerObj& p) {
         p.record.timeUs = std::min(timeUs, p.media->durationUs);
+        ++p.pictureSerial;
         if (p.record.state == PlayState::Completed)
             p.record.state = PlayState::Paused;
     });
@@ -705,6 +744,7 @@ bool completePlayback(const std::string& label)
 {
     return onOpenPlayer(label, [](PlayerObj& p) {
         p.record.timeUs = p.media->durationUs;
+        ++p.pictureSerial;
         p.record.state = PlayState::Completed;
     });
 }
@@ -718,6 +758,8 @@ bool deliverFrame(const std::string& label)
         player = std::static_pointer_cast<PlayerObj>(objectByLabel(Kind::Player, label, true));
         if (!player)
             return false;
+        // A new picture, as the engine's presenter shows while playing.
+        ++player->pictureSerial;
         pictures = picturesOf(*player);
     }
     if (!pictures.processed)

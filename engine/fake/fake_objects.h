@@ -65,6 +65,7 @@ struct MergerObj : Object
     MergerRecord record;
     bool ownsFile = false;
     bool wrote = false; // an item without an error was added, so Close has something to keep
+    int refusedError = ORV_OK; // why the last AddTask was refused; cleared by one taken
     std::optional<ScriptedRun> item;
 };
 

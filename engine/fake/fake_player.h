@@ -21,6 +21,17 @@ struct FakeFrame
     FakeFrame(int format, int w, int h, uint32_t argb);
 };
 
+// The picture a handler took: the serial of the picture and of the settings
+// it was made with. {0, 0}: none taken.
+struct Taken
+{
+    uint64_t picture = 0, settings = 0;
+    bool operator==(const Taken& other) const
+    {
+        return picture == other.picture && settings == other.settings;
+    }
+};
+
 struct PlayerObj : Object
 {
     // Held across every handler call, and by Close, Release and the handler
@@ -29,6 +40,13 @@ struct PlayerObj : Object
     std::mutex delivery;
     FrameHandler frameFn = nullptr, originalFn = nullptr; // guarded by delivery
     void *frameUser = nullptr, *originalUser = nullptr;
+    // What each handler took (guarded by delivery): a redraw skips a handler
+    // that answered non-zero for the current picture made with the current
+    // settings, until it is set again.
+    Taken frameTaken, originalTaken;
+    // Raised by every new picture and by every setter that changes what a
+    // picture looks like (under the engine lock).
+    uint64_t pictureSerial = 1, settingsSerial = 1;
 
     PlayerRecord record;
     std::optional<MediaFacts> media;

@@ -154,7 +154,11 @@ struct PlayerRecord
     // "0.1, 0, 0.8, 1". Kept across Open and Close, like the engine's.
     Settings settings;
     bool frameHandler = false, originalHandler = false; // registered now
-    int processedFrames = 0, originalFrames = 0; // handler calls so far
+    // Handler calls so far. As the engine's, Player_ShowVideoFrame skips a
+    // handler that answered non-zero for the current picture made with the
+    // current settings, until a new picture, a processing setter or the
+    // handler set again.
+    int processedFrames = 0, originalFrames = 0;
     int captures = 0; // captures not yet freed
 };
 
@@ -201,9 +205,9 @@ ORV_API std::optional<PlayerRecord> player(const std::string& label);
 ORV_API bool setPlayTime(const std::string& label, uint64_t timeUs);
 // IsCompleted becomes 1 and the play time the duration.
 ORV_API bool completePlayback(const std::string& label);
-// Delivers the current picture to the handlers on the calling thread (call
-// it from another thread to act as the engine's); false when there is no
-// picture (no file, or no video).
+// Delivers a new picture to the handlers on the calling thread, as playing
+// does (call it from another thread to act as the engine's); false when
+// there is no picture (no file, or no video).
 ORV_API bool deliverFrame(const std::string& label);
 
 // While held, Player_Open and Player_OpenEx wait before they act, as on a

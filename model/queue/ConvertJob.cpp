@@ -254,11 +254,16 @@ QString ConvertJob::failureReason(int code, const QString& output)
     }
 }
 
-QString ConvertJob::failureReason(int code, const ConvertTask& task)
+QString ConvertJob::failureReason(int code, const QString& source, const QString& output)
 {
     // A source that is gone is no file that is not media.
-    if (code == ORV_E_INPUT && !QFileInfo::exists(task.path()))
+    if (code == ORV_E_INPUT && !QFileInfo::exists(source))
         return QCoreApplication::translate("VideoConvertBar", "Cannot find this file");
+    return failureReason(code, output);
+}
+
+QString ConvertJob::failureReason(int code, const ConvertTask& task)
+{
     if (code == ORV_E_NOSTREAM) {
         auto text = [](const char* source) { return QCoreApplication::translate("VideoConvertBar", source); };
         const Convertinfo& target = task.target();
@@ -269,5 +274,5 @@ QString ConvertJob::failureReason(int code, const ConvertTask& task)
         if (wantsPicture && !wantsSound)
             return text("No picture to convert");
     }
-    return failureReason(code, task.outputPath());
+    return failureReason(code, task.path(), task.outputPath());
 }

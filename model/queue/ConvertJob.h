@@ -123,6 +123,8 @@ public:
     // writing `output`: a short reason ("Disk full", "Cannot read this
     // file", ...).
     static QString failureReason(int code, const QString& output);
+    // The same for a job that read `source`: a source that is gone says so.
+    static QString failureReason(int code, const QString& source, const QString& output);
     // The same for a task's own job; a job that found nothing to write
     // names what the task's output wanted and the source lacks.
     static QString failureReason(int code, const ConvertTask& task);

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <atomic>
+
 namespace {
 QThreadPool& pool()
 {
@@ -16,15 +18,32 @@ QThreadPool& pool()
     }();
     return *opener;
 }
+
+// Hand-backs handed over and not run yet: work may finish, and post its
+// hand-back, between a look at the pool and the next.
+std::atomic<int>& handBacksDue()
+{
+    static std::atomic<int> due{0};
+    return due;
+}
 } // namespace
 
 void Opener::run(std::function<void()> work) { pool().start(std::move(work)); }
 
 void Opener::runThenHandBack(std::function<void()> work, std::function<void()> back)
 {
+    handBacksDue().fetch_add(1);
     run([work = std::move(work), back = std::move(back)] {
         work();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), back, Qt::QueuedConnection);
+        const bool posted = QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [back] {
+                handBacksDue().fetch_sub(1);
+                back();
+            },
+            Qt::QueuedConnection);
+        if (!posted)
+            handBacksDue().fetch_sub(1);
     });
 }
 
@@ -36,7 +55,7 @@ void Opener::waitForHandBacks()
     for (int round = 0; round < 100; ++round) {
         waitForDone();
         QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-        if (pool().activeThreadCount() == 0)
+        if (pool().activeThreadCount() == 0 && handBacksDue().load() == 0)
             return;
     }
 }

@@ -38,12 +38,19 @@ QString RunOutputs::startEventText(const QString& source, const QString& contain
         + "; file format: " + suffix + "; converter: " + suffix + " to " + container.toLower();
 }
 
-QString RunOutputs::choose(const QString& folder, const QString& name, const QString& extension) const
+QString RunOutputs::preview(const QString& folder, const QString& name, const QString& extension,
+                            bool counted) const
 {
     // An undecided name counts as free here: it is the name the output gets
-    // should its release delete the file, so the caller waits for that word.
+    // should its release delete the file.
     const QSet<QString> free = m_undecided.isEmpty() ? m_going : m_going + m_undecided;
-    const QString path = freePath(folder, name, extension, &m_taken, &free);
+    return freePath(folder, name, extension, counted ? &m_taken : nullptr, &free);
+}
+
+QString RunOutputs::choose(const QString& folder, const QString& name, const QString& extension) const
+{
+    // The caller of an undecided name waits for the release's word.
+    const QString path = preview(folder, name, extension);
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
     return m_undecided.contains(path) ? QString() : path;

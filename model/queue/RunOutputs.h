@@ -26,6 +26,11 @@ public:
     // name it would be waits for a release to tell whether its file stays
     // (see undecided): ask again once it has told.
     QString choose(const QString& folder, const QString& name, const QString& extension) const;
+    // The path choose would give now, the folder left as it is; an
+    // undecided name counts as free. Without `counted`, the paths this run
+    // handed out are not counted either: a run started later forgets them.
+    QString preview(const QString& folder, const QString& name, const QString& extension,
+                    bool counted = true) const;
     // The engine only creates a file at open, so a path chosen but not yet
     // opened (or whose open failed) would otherwise be chosen twice.
     void handOut(const QString& path) { m_taken.insert(path); }

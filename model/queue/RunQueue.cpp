@@ -151,6 +151,12 @@ void RunQueue::announce(RunTask& task, RunTask::Change change)
 
 // ---- The run ---------------------------------------------------------------------
 
+QString RunQueue::plannedOutput(const ConvertTask& task, const QString& folder) const
+{
+    // The next run starts with no name handed out.
+    return m_outputs.preview(folder, task.name(), task.target().V_Extend, m_running);
+}
+
 bool RunQueue::convert(const RunRequest& request, const QList<TaskPointer>& tasks)
 {
     // A run holds its tasks' jobs, names and merge job until it ends or is
@@ -855,7 +861,7 @@ void RunQueue::mergeAdded(const QString& output, const QString& category)
     if (item)
         setFailed(*item,
                   m_merge->created()
-                      ? ConvertJob::failureReason(m_merge->error(), output)
+                      ? ConvertJob::failureReason(m_merge->error(), item->m_record.path(), output)
                       : QCoreApplication::translate("ScrollAreaforBar", "The merger could not be created."));
     if (m_mergeJoined == 0)
         mergeStartOver();
@@ -938,7 +944,7 @@ void RunQueue::pollMerge()
         if (item) {
             const QString& output = item->m_record.outputPath();
             setFailed(*item,
-                      ConvertJob::failureReason(poll.error,
+                      ConvertJob::failureReason(poll.error, item->m_record.path(),
                                                 output.isEmpty() ? m_request.outputFolder + "/" : output));
         }
         if (m_mergeJoined == 0)

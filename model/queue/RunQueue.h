@@ -219,6 +219,11 @@ public:
     bool ended() const;
     // The outputs handed out in this run.
     const QSet<QString>& outputs() const { return m_outputs.taken(); }
+    // The file the task's job would write were it opened now in `folder`:
+    // numbered past the files there (an output of another extension takes
+    // no name of this one) and, during a run, past the names handed out.
+    // What its row names before its job opens.
+    QString plannedOutput(const ConvertTask& task, const QString& folder) const;
     // True while the task's job, or the merge's add of it, is with the
     // opener thread, its source is read again there, or its name waits for
     // a release there.

@@ -195,6 +195,7 @@ private slots:
     void outputNaming_data();
     void outputNaming();
     void twoTasksOfOneFileNeverShareAnOutput();
+    void rowNamesTheFileItsRunWrites();
     void scheduleFiveAtATime();
     void failuresShowOnTheirRows();
     void unwritableFolderSaysSo();
@@ -323,6 +324,37 @@ void TestRuns::twoTasksOfOneFileNeverShareAnOutput()
     finish(run.queue->barList().at(1));
     QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     QCOMPARE(historyPaths(), QStringList({folder + "/same.mp4", folder + "/same1.mp4"}));
+}
+
+void TestRuns::rowNamesTheFileItsRunWrites()
+{
+    // A run numbers the output past a file of its name; the row names it.
+    const QString folder = m_dir.filePath("out");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeBytes(folder + "/clip.mp4", 1));
+    Run run({media("clip.mov")});
+    VideoConvertBar* row = run.rows.first();
+    QCOMPARE(row->m_laterInfoWidget->m_videoNameLab->getName(), QString("clip1.mp4"));
+    run.start();
+    finish(row);
+    QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
+    QCOMPARE(row->OutputPath(), folder + "/clip1.mp4");
+
+    // Turned to MP3, it names the file the next run writes: that number was
+    // the MP4 file's, no MP3 file takes the plain name.
+    g_itemChunk.setNames("MP3.png", "MP3", "MP3 Audio.xml");
+    row->setConvertFormat();
+    QCOMPARE(row->m_laterInfoWidget->m_videoNameLab->getName(), QString("clip.mp3"));
+    // Another folder, where one does.
+    const QString other = m_dir.filePath("out/other");
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(writeBytes(other + "/clip.mp3", 1));
+    g_Configure.m_strOutputFolder = other;
+    run.queue->outputFolderChanged();
+    QCOMPARE(row->m_laterInfoWidget->m_videoNameLab->getName(), QString("clip1.mp3"));
+    run.start();
+    QCOMPARE(row->OutputPath(), other + "/clip1.mp3");
+    run.queue->CancelConvert();
 }
 
 void TestRuns::scheduleFiveAtATime()

@@ -238,18 +238,26 @@ void TestEnginePlayer::steps_data()
             + QStringList{"Player_GetPlayTime(P1)"})
         << QStringList{"pictures 1", "time 3000000"};
 
-    // A redraw hands a view only what it lacks (the engine's part); a view
-    // that lost its picture on the way is registered again first, which has
-    // the engine hand it the picture anew.
+    // A redraw hands a view only what it lacks (the engine's part), and one
+    // that hands nothing reads no layout; a view that lost its picture on
+    // the way is registered again first, which has the engine hand it the
+    // picture anew.
     QTest::newRow("a redraw for a view that has its picture")
-        << QStringList{"create", "open /media/clip.mp4", "view", "settle", "mark", "frame", "settle"}
-        << (QStringList{"Player_ShowVideoFrame(P1)"} + layout("P1")) << QStringList{};
+        << QStringList{"create",  "open /media/clip.mp4",
+                       "view",    "frame",
+                       "settle",  "mark",
+                       "frame",   "settle",
+                       "pictures"}
+        << QStringList{"Player_ShowVideoFrame(P1)"} << QStringList{"pictures 0"};
     QTest::newRow("a redraw for a view that lost its picture")
-        << QStringList{"create", "open /media/clip.mp4", "view", "settle", "misses", "mark", "frame",
-                       "settle"}
+        << QStringList{"create", "open /media/clip.mp4",
+                       "view",   "frame",
+                       "settle", "misses",
+                       "mark",   "frame",
+                       "settle", "pictures"}
         << (QStringList{"Player_SetVideoFrameHandle(P1, fn, ptr)", "Player_ShowVideoFrame(P1)"}
             + layout("P1"))
-        << QStringList{};
+        << QStringList{"pictures 1"};
 
     // The open on the worker.
     QTest::newRow("on the worker: the file, its first picture, its facts, the answer")

@@ -497,7 +497,10 @@ private slots:
         QVERIFY(QFile::exists(dst));
         QCOMPARE(Merger_IsCompleted(m), 0);
         QCOMPARE(Merger_AddTask(m, "missing.mov", 0, 0, nullptr), 0);
+        // A refused item's error stands until an item is taken.
+        QCOMPARE(Merger_GetError(m), int(ORV_E_INPUT));
         QCOMPARE(Merger_AddTask(m, "a.mov", 1000000, 1500000, nullptr), 1);
+        QCOMPARE(Merger_GetError(m), int(ORV_OK));
         QCOMPARE(Merger_GetDuration(m), uint64_t(1500000));
         QCOMPARE(Merger_IsCompleted(m), 0); // not started: no progress
         QCOMPARE(Merger_Start(m), 1);
@@ -613,8 +616,9 @@ private slots:
         QCOMPARE(Player_FrameStep(p, -1), 1);
         QCOMPARE(Player_GetPlayTime(p), uint64_t(960000));
         QCOMPARE(orvfake::player("P1")->state, orvfake::PlayState::Paused);
-        QCOMPARE(Player_ShowVideoFrame(p), 1);
-        QCOMPARE(delivered, 4);
+        // The handler took the stepped picture: a redraw hands it nothing.
+        QCOMPARE(Player_ShowVideoFrame(p), 0);
+        QCOMPARE(delivered, 3);
 
         // Tests move a player as the engine's thread would.
         QVERIFY(orvfake::setPlayTime("P1", 250000));
@@ -624,13 +628,83 @@ private slots:
         QCOMPARE(Player_Play(p), 1); // a completed player starts again
         QCOMPARE(Player_GetPlayTime(p), uint64_t(400000));
         QVERIFY(orvfake::deliverFrame("P1"));
-        QCOMPARE(delivered, 5);
+        QCOMPARE(delivered, 4);
 
         QCOMPARE(Player_Close(p), 1);
         QVERIFY(!orvfake::setPlayTime("P1", 0));
         QVERIFY(!orvfake::deliverFrame("P1"));
         QCOMPARE(Player_GetDuration(p), uint64_t(0));
         QCOMPARE(orvfake::player("P1")->state, orvfake::PlayState::Closed);
+    }
+
+    // A redraw hands each handler only what it has not taken: the picture
+    // shown is handed again after a new picture, a setting that changes how
+    // it looks, the handler set again, or to a handler that answered 0.
+    void playerRedraw_data()
+    {
+        QTest::addColumn<QString>("between"); // what happens between two redraws
+        QTest::addColumn<int>("answer"); // the handlers' answer
+        QTest::addColumn<bool>("redrawn"); // the second redraw hands the picture again
+        QTest::newRow("nothing") << "" << 1 << false;
+        QTest::newRow("a handler that answers 0") << "" << 0 << true;
+        QTest::newRow("a setting") << "SetVideoRotate" << 1 << true;
+        QTest::newRow("the sound's volume") << "SetAudioVolume" << 1 << false;
+        QTest::newRow("the handler set again") << "SetVideoFrameHandle" << 1 << true;
+        QTest::newRow("a seek, which hands its picture itself") << "Seek" << 1 << false;
+        QTest::newRow("a picture while playing") << "deliverFrame" << 1 << false;
+        QTest::newRow("the clock moves while playing") << "GetPlayTime" << 1 << true;
+    }
+
+    void playerRedraw()
+    {
+        QFETCH(QString, between);
+        QFETCH(int, answer);
+        QFETCH(bool, redrawn);
+        orvfake::MediaFacts facts;
+        facts.durationUs = 10000000;
+        orvfake::setMedia("a.mov", facts);
+        orvfake::setPlaybackScript("a.mov", {400000});
+        struct Handler
+        {
+            int answer = 1;
+            int calls = 0;
+        } frame, original;
+        frame.answer = original.answer = answer;
+        auto handler = [](void* user, FrameHandle) {
+            auto* h = static_cast<Handler*>(user);
+            ++h->calls;
+            return h->answer;
+        };
+        PlayerHandle p = Player_Create(-1);
+        QCOMPARE(Player_SetVideoFrameHandle(p, handler, &frame), 1);
+        QCOMPARE(Player_SetOrignalVideoFrameHandle(p, handler, &original), 1);
+        QCOMPARE(Player_Open(p, "a.mov"), 1);
+        QCOMPARE(Player_ShowVideoFrame(p), 1);
+        QCOMPARE(frame.calls, 1);
+        QCOMPARE(original.calls, 1);
+
+        if (between == "SetVideoRotate")
+            Player_SetVideoRotate(p, 90);
+        else if (between == "SetAudioVolume")
+            Player_SetAudioVolume(p, 50);
+        else if (between == "SetVideoFrameHandle")
+            Player_SetVideoFrameHandle(p, handler, &frame);
+        else if (between == "Seek")
+            Player_Seek(p, 1000000);
+        else if (between == "deliverFrame")
+            QVERIFY(orvfake::deliverFrame("P1"));
+        else if (between == "GetPlayTime") {
+            Player_Play(p);
+            Player_GetPlayTime(p);
+        }
+        const int byTheAction = frame.calls - 1;
+        QCOMPARE(Player_ShowVideoFrame(p), redrawn ? 1 : 0);
+        QCOMPARE(frame.calls, 1 + byTheAction + (redrawn ? 1 : 0));
+        // Set again, the frame handler alone takes the picture anew.
+        const bool originalRedrawn = redrawn && between != "SetVideoFrameHandle";
+        QCOMPARE(original.calls, 1 + byTheAction + (originalRedrawn ? 1 : 0));
+        QCOMPARE(orvfake::player("P1")->processedFrames, frame.calls);
+        QCOMPARE(Player_Release(p), 1);
     }
 
     // Settings belong to the player: set before any file, kept across files.

@@ -124,7 +124,14 @@ private slots:
         QVERIFY(m_dir.isValid());
         QDir(m_dir.filePath("out")).removeRecursively();
     }
-    void cleanup() { ConvertJob::waitForOpens(); }
+    void cleanup()
+    {
+        ConvertJob::waitForOpens();
+        // A stand-in source a test made on disk is gone for the next one.
+        const QFileInfoList made = QDir(m_dir.path()).entryInfoList({"t*.mov"}, QDir::Files);
+        for (const QFileInfo& file : made)
+            QFile::remove(file.filePath());
+    }
 
     // Up to five convert side by side in queue order; each end hands its
     // slot to the next waiting task, and the run ends once all have ended.
@@ -608,6 +615,58 @@ private slots:
         run.queue.cancel();
     }
 
+    // The name a task's row shows before a run is the file the run writes:
+    // after an MP4 run, a task turned to MP3 is numbered past MP3 files
+    // only, not past the earlier output nor the source of that name.
+    void plannedOutputIsWritten_data()
+    {
+        QTest::addColumn<QStringList>("inFolder"); // before the first run
+        QTest::addColumn<QString>("firstWritten");
+        QTest::addColumn<QString>("planned");
+        QTest::newRow("free") << QStringList() << "name.mp4"
+                              << "name.mp3";
+        QTest::newRow("the first run numbered") << QStringList{"name.mp4"} << "name1.mp4"
+                                                << "name.mp3";
+        QTest::newRow("the new extension taken") << QStringList{"name.mp3", "name2.mp3"} << "name.mp4"
+                                                 << "name1.mp3";
+    }
+
+    void plannedOutputIsWritten()
+    {
+        QFETCH(QStringList, inFolder);
+        QFETCH(QString, firstWritten);
+        QFETCH(QString, planned);
+        const QString folder = m_dir.filePath("out");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& name : inFolder) {
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString source = m_dir.filePath("name.mp4");
+        orvfake::setMedia(source.toStdString(), orvfake::MediaFacts());
+        Run run({source}, folder);
+        ConvertTask& task = run.at(0).record();
+        QCOMPARE(run.queue.plannedOutput(task, folder), folder + "/" + firstWritten);
+        run.convert();
+        run.finish(0);
+        run.queue.cancel();
+        QCOMPARE(QString::fromStdString(orvfake::converter("V1")->dst), folder + "/" + firstWritten);
+
+        TaskFormat mp3 = mp4Format();
+        mp3.itemName = QStringLiteral("MP3");
+        mp3.profile = QStringLiteral("mp3.xml");
+        mp3.values.isVideo = false;
+        mp3.values.A_Encoder = QStringLiteral("MP3");
+        mp3.values.V_Format = QStringLiteral("MP3");
+        mp3.values.V_Extend = QStringLiteral("mp3");
+        QVERIFY(task.applyFormat(mp3));
+        const QString shown = run.queue.plannedOutput(task, folder);
+        QCOMPARE(shown, folder + "/" + planned);
+        run.convert();
+        QCOMPARE(QString::fromStdString(orvfake::converter("V2")->dst), shown);
+        run.queue.cancel();
+    }
+
     // The merge: items are added in queue order on the opener thread, each
     // polled to its end; an item that cannot be added or fails is counted
     // and the merge moves on; a merger that cannot open fails every item.
@@ -617,13 +676,22 @@ private slots:
         QTest::addColumn<int>("failingItem");
         QTest::addColumn<int>("earlyItem"); // its source ends early
         QTest::addColumn<bool>("outputRefused");
+        // The refused item's source is deleted once the merge has started.
+        QTest::addColumn<bool>("deleted");
         QTest::addColumn<int>("joined");
         QTest::addColumn<QList<int>>("failed");
-        QTest::newRow("all joined") << -1 << -1 << -1 << false << 3 << QList<int>();
-        QTest::newRow("an item cannot be added") << 1 << -1 << -1 << false << 2 << QList<int>{1};
-        QTest::newRow("an item fails while merged") << -1 << 2 << -1 << false << 2 << QList<int>{2};
-        QTest::newRow("an item's source ends early") << -1 << -1 << 1 << false << 3 << QList<int>();
-        QTest::newRow("the merger cannot open") << -1 << -1 << -1 << true << 0 << QList<int>{0, 1, 2};
+        QTest::addColumn<QString>("failure"); // what the failed items say
+        QTest::newRow("all joined") << -1 << -1 << -1 << false << false << 3 << QList<int>() << "";
+        QTest::newRow("an item cannot be added")
+            << 1 << -1 << -1 << false << false << 2 << QList<int>{1} << "Not a media file, or damaged";
+        QTest::newRow("an item's source deleted before its add")
+            << 1 << -1 << -1 << false << true << 2 << QList<int>{1} << "Cannot find this file";
+        QTest::newRow("an item fails while merged")
+            << -1 << 2 << -1 << false << false << 2 << QList<int>{2} << "Cannot read this file";
+        QTest::newRow("an item's source ends early")
+            << -1 << -1 << 1 << false << false << 3 << QList<int>() << "";
+        QTest::newRow("the merger cannot open")
+            << -1 << -1 << -1 << true << false << 0 << QList<int>{0, 1, 2} << "as the output's folder is";
     }
 
     void merge()
@@ -632,9 +700,13 @@ private slots:
         QFETCH(int, failingItem);
         QFETCH(int, earlyItem);
         QFETCH(bool, outputRefused);
+        QFETCH(bool, deleted);
         QFETCH(int, joined);
         QFETCH(QList<int>, failed);
+        QFETCH(QString, failure);
         const QStringList files = sources(3);
+        for (const QString& file : files)
+            QVERIFY(QFile(file).open(QIODevice::WriteOnly));
         orvfake::JobScript refused;
         refused.openError = ORV_E_INPUT;
         orvfake::JobScript failing;
@@ -659,6 +731,8 @@ private slots:
         // The add is with the opener thread; nothing ends inside the start.
         QVERIFY(run.queue.isOpening(run.at(0)));
         QVERIFY(ended.isEmpty());
+        if (deleted)
+            QVERIFY(QFile::remove(files.at(refusedItem)));
         run.mergeToTheEnd(ended);
 
         QCOMPARE(ended.count(), 1);
@@ -667,10 +741,14 @@ private slots:
         QCOMPARE(ended.first().at(0).toInt(), joined);
         QCOMPARE(ended.first().at(1).toInt(), failed.size());
         QVERIFY(orvfake::calls("Converter_").empty());
+        if (outputRefused)
+            failure = ConvertJob::failureReason(ORV_E_OUTPUT, output);
         QList<int> failedTasks;
         for (int i = 0; i < 3; ++i) {
-            if (run.at(i).state().failed)
+            if (run.at(i).state().failed) {
                 failedTasks.append(i);
+                QCOMPARE(run.at(i).state().failure, failure);
+            }
             QCOMPARE(run.stage(i), Stage::Waiting);
             // the row says how far its source went, as outside a merge
             QCOMPARE(run.at(i).state().endedEarly,
