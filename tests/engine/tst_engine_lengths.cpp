@@ -658,6 +658,12 @@ void TestEngineLengths::initTestCase()
                               "-c:a libmp3lame -b:a 64k %2")
                           .arg(rate)
                           .arg(path(QString("lame%1.mp3").arg(rate)))));
+    // an M4A copied with a leading empty edit of 2 s, which its movie
+    // header counts and its content does not
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=6.5 -c:a aac "
+                  + path("early.m4a")));
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -i " + path("early.m4a") + " -c copy -output_ts_offset 2 "
+                  + path("late.m4a")));
     QByteArray lame = readAll(path("lame22050.mp3"));
     lame.chop(64000 / 8 / 2);
     QVERIFY(writeAll(path("lamecut.mp3"), lame));
@@ -991,6 +997,9 @@ void TestEngineLengths::decodedLength_data()
     QTest::newRow("mp3 cut 0.5 s short")
         << "lamecut.mp3" << QByteArray("m4a") << 44100 << 0.0 << 13.5 << false;
     QTest::newRow("sound yields nothing") << "nosound.mp4" << QByteArray("mp4") << 0 << 0.0 << 4.0 << false;
+    // a leading empty edit is no content: whole as the part copied decodes
+    QTest::newRow("m4a with a 2 s empty edit first")
+        << "late.m4a" << QByteArray("m4a") << 0 << 0.0 << soundSeconds(path("early.m4a")) << true;
 }
 
 void TestEngineLengths::decodedLength()

@@ -343,6 +343,10 @@ uint64_t InputFile::declaredUs() const
     // The longest the file declares: a cut file's container estimate
     // shrinks to what is left, its stream headers still count the whole.
     int64_t best = m_fmt->duration != AV_NOPTS_VALUE ? std::max<int64_t>(m_fmt->duration, 0) : 0;
+    // An MP4's movie header counts from 0, a leading empty edit with it
+    // (a copy written with a time offset), where its content starts later.
+    if (std::strncmp(m_fmt->iformat->name, "mov,", 4) == 0 && best > 0 && startTimeUs() > 0)
+        best = std::max<int64_t>(best - startTimeUs(), 0);
     for (unsigned i = 0; i < m_fmt->nb_streams; ++i) {
         const AVStream* st = m_fmt->streams[i];
         const AVMediaType type = st->codecpar->codec_type;
