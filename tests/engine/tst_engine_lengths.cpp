@@ -581,6 +581,11 @@ void TestEngineLengths::initTestCase()
         shell(av.arg(6).arg("-c:v libvpx -b:v 400k -c:a libopus -f webm - | cat > " + path("pipe.webm"))));
     QVERIFY(shell(
         av.arg(7).arg("-c:v libx264 -preset veryfast -c:a aac -f matroska - | cat > " + path("pipe.mkv"))));
+    // a 1.5 s clip looped four times into a pipe: the header states the
+    // first loop's length, and there are no Cues
+    QVERIFY(shell(av.arg(1.5).arg("-c:v libx264 -preset veryfast -c:a aac " + path("loopclip.mkv"))));
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -stream_loop 3 -i " + path("loopclip.mkv")
+                  + " -c copy -f matroska - > " + path("looped.mkv")));
     // VBR MP3 without a Xing header, and ADTS AAC
     QVERIFY(shell(vbrSound(true, "-c:a libmp3lame -q:a 2 -write_xing 0 " + path("loud.mp3"))));
     QVERIFY(shell(vbrSound(false, "-c:a libmp3lame -q:a 2 -write_xing 0 " + path("quiet.mp3"))));
@@ -779,6 +784,9 @@ void TestEngineLengths::realLength_data()
 
     QTest::newRow("webm from a pipe") << "pipe.webm" << QByteArray("mp4") << 6.0 << 6.0 << 0.05;
     QTest::newRow("mkv from a pipe") << "pipe.mkv" << QByteArray("mp4") << 7.0 << 7.0 << 0.05;
+    // a header that states a first loop's length, without Cues, is not believed
+    const double looped = pictureEnd(path("looped.mkv"));
+    QTest::newRow("mkv looped into a pipe") << "looped.mkv" << QByteArray("mp4") << looped << looped << 0.05;
     QTest::newRow("vbr mp3, loud start") << "loud.mp3" << QByteArray("m4a") << 30.0 << 30.0 << 0.1;
     QTest::newRow("vbr mp3, quiet start") << "quiet.mp3" << QByteArray("m4a") << 30.0 << 30.0 << 0.1;
     QTest::newRow("adts aac, loud start") << "loud.aac" << QByteArray("m4a") << 30.0 << 30.0 << 0.1;

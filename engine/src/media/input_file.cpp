@@ -70,6 +70,14 @@ public:
                                 });
     }
 
+    // A Matroska without Cues (declared_length.h).
+    bool matroskaUnindexed() const
+    {
+        return orv::matroskaUnindexed([this](int64_t offset, uint8_t* buffer, size_t n) {
+            return offset >= 0 && ::pread(m_fd, buffer, n, offset) == ssize_t(n);
+        });
+    }
+
 private:
     int m_fd = -1;
     std::string m_url;
@@ -130,10 +138,13 @@ int InputFile::openChecked(const std::string& path)
     // stream written as it arrived states none, a chained Ogg's last pages
     // tell its last chain's, and a clock that may break (captures joined
     // end to end) spans the gaps between its captures: each is read for it.
+    // So is a Matroska written to a pipe, whose header states what its
+    // muxer was told (a first loop's length), not what it wrote.
     m_chainedOgg =
         std::strcmp(fmt->iformat->name, "ogg") == 0 && oggIsChained(file.url(), fmt->interrupt_callback);
+    const bool unindexed = std::strncmp(fmt->iformat->name, "matroska", 8) == 0 && file.matroskaUnindexed();
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
-        || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg) {
+        || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg || unindexed) {
         const uint64_t scanned =
             scanLengthUs(path, file.url(), file.identity(), fmt->iformat, fmt->interrupt_callback);
         if (stopped()) {
