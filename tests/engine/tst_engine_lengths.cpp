@@ -705,6 +705,22 @@ void TestEngineLengths::initTestCase()
     QVERIFY(
         shell(QString("cat %1 %2 > %3").arg(path("capture1.ts"), path("capture2.ts"), path("joined.ts"))));
     QVERIFY(shell(ts.arg(20).arg("8,asetpts='if(lt(T,4),PTS,PTS+12/TB)'").arg(path("soundgap.ts"))));
+    // four 1 s captures joined byte for byte, each clock 12 s on from the
+    // end of the one before: fewer sound frames than a leap waits for; with
+    // pictures and of sound alone
+    QStringList shorts, soundShorts;
+    for (int k = 0; k < 4; ++k) {
+        const QString offset = QString("-bf 0 -output_ts_offset %1 ").arg(13 * k);
+        QVERIFY(shell(ts.arg(1).arg(1).arg(offset + path(QString("short%1.ts").arg(k)))));
+        QVERIFY(shell(QString("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=48000:d=1 -c:a aac "
+                              "-output_ts_offset %1 %2")
+                          .arg(13 * k)
+                          .arg(path(QString("soundshort%1.ts").arg(k)))));
+        shorts << path(QString("short%1.ts").arg(k));
+        soundShorts << path(QString("soundshort%1.ts").arg(k));
+    }
+    QVERIFY(shell(QString("cat %1 > %2").arg(shorts.join(' '), path("shorts.ts"))));
+    QVERIFY(shell(QString("cat %1 > %2").arg(soundShorts.join(' '), path("soundshorts.ts"))));
 
     // sound whose container states more than the decoder yields of its
     // last packet (ALAC in CAF), and sound containers cut to 60 % of their
@@ -812,6 +828,19 @@ void TestEngineLengths::realLength_data()
     QTest::newRow("ts, captures joined 22 s apart")
         << "joined.ts" << QByteArray("mp4") << 13.04 << 13.04 << 0.06;
     QTest::newRow("ts, sound alone leaps 12 s") << "soundgap.ts" << QByteArray("mp4") << 20.0 << 20.0 << 0.06;
+    // captures shorter than a leap's wait close up too, in every profile:
+    // their pictures and sound as the ffmpeg tool decodes each
+    double pictures = 0, sound = 0;
+    for (int k = 0; k < 4; ++k) {
+        pictures += pictureEnd(path(QString("short%1.ts").arg(k)));
+        sound += soundSeconds(path(QString("soundshort%1.ts").arg(k)));
+    }
+    QTest::newRow("ts, 1 s captures joined 12 s apart")
+        << "shorts.ts" << QByteArray("mp4") << pictures << pictures << 0.06;
+    QTest::newRow("ts, 1 s captures joined 12 s apart, to mp3")
+        << "shorts.ts" << QByteArray("mp3") << pictures << sound << 0.06;
+    QTest::newRow("ts of sound alone, 1 s captures joined 12 s apart")
+        << "soundshorts.ts" << QByteArray("mp3") << sound << sound << 0.06;
 }
 
 void TestEngineLengths::realLength()

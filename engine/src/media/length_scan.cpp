@@ -149,9 +149,17 @@ bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, b
         for (Extent& other : extents)
             for (auto& held : other.leapt)
                 held.first = joints.mapLatest(held.first);
-    for (const auto& held : e.leapt)
-        e.line.place(damaged ? kUnknownUs : held.first, held.second);
+    std::vector<std::pair<int64_t, int64_t>> packets = std::move(e.leapt);
     e.leapt.clear();
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const auto& held = packets[i];
+        // a capture shorter than the wait leaps on again: that leap waits
+        // to be told in its turn
+        if (!damaged && i > 0 && (!e.leapt.empty() || (knownTime(held.first) && e.line.leaps(held.first))))
+            e.leapt.push_back(held);
+        else
+            e.line.place(damaged ? kUnknownUs : held.first, held.second);
+    }
     return joint;
 }
 
@@ -358,22 +366,27 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
             if (!knownTime(startUs) && knownTime(t))
                 startUs = t;
             t = joints.map(timeDiffUs(t, startUs));
-            if (!e.leapt.empty()) {
+            bool held = false;
+            while (!e.leapt.empty()) {
                 const int64_t from = e.line.next();
                 const bool back = knownTime(t) && t < from + (e.leapt.front().first - from) / 2;
                 const size_t wait =
                     st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? kLeapPictures : kLeapSoundFrames;
                 if (!back && e.leapt.size() < wait) {
                     e.leapt.emplace_back(t, packetUs(st, pkt, e));
-                    av_packet_unref(pkt);
-                    continue;
+                    held = true;
+                    break;
                 }
                 if (tellLeap(extents, s, joints, back))
                     t = joints.mapLatest(t);
-            } else if (joints.clockMayBreak() && knownTime(t) && e.any && e.line.leaps(t)) {
+            }
+            if (!held && joints.clockMayBreak() && knownTime(t) && e.any && e.line.leaps(t)) {
                 // where the clock may break, a leap waits to be told as the
                 // job tells it: a damaged stamp, a gap, or a joint
                 e.leapt.emplace_back(t, packetUs(st, pkt, e));
+                held = true;
+            }
+            if (held) {
                 av_packet_unref(pkt);
                 continue;
             }
@@ -392,7 +405,7 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     chains.reset();
     avformat_close_input(&fmt);
     for (unsigned s = 0; s < extents.size(); ++s)
-        if (!extents[s].leapt.empty())
+        while (!extents[s].leapt.empty())
             tellLeap(extents, s, joints, false);
     int64_t endUs = 0;
     for (const Extent& e : extents)
