@@ -705,6 +705,15 @@ void TestEngineLengths::initTestCase()
     QVERIFY(
         shell(QString("cat %1 %2 > %3").arg(path("capture1.ts"), path("capture2.ts"), path("joined.ts"))));
     QVERIFY(shell(ts.arg(20).arg("8,asetpts='if(lt(T,4),PTS,PTS+12/TB)'").arg(path("soundgap.ts"))));
+    // FLV recordings of 3 s and 2 s joined byte for byte, the second's
+    // clock restarting at 0 or leaping 17 s on
+    const QString flv = "ffmpeg -nostdin -v error -y -f lavfi -i %1=s=320x240:r=25:d=%2 -f lavfi -i "
+                        "sine=f=%3:r=44100:d=%2 -c:v libx264 -preset veryfast -g 25 -c:a aac %4";
+    QVERIFY(shell(flv.arg("testsrc").arg(3).arg(440).arg(path("rec1.flv"))));
+    QVERIFY(shell(flv.arg("testsrc2").arg(2).arg(660).arg(path("rec2.flv"))));
+    QVERIFY(shell(flv.arg("testsrc2").arg(2).arg(660).arg("-output_ts_offset 20 " + path("rec2late.flv"))));
+    QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2.flv"), path("restart.flv"))));
+    QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2late.flv"), path("leap.flv"))));
     // four 1 s captures joined byte for byte, each clock 12 s on from the
     // end of the one before: fewer sound frames than a leap waits for; with
     // pictures and of sound alone
@@ -835,6 +844,12 @@ void TestEngineLengths::realLength_data()
         pictures += pictureEnd(path(QString("short%1.ts").arg(k)));
         sound += soundSeconds(path(QString("soundshort%1.ts").arg(k)));
     }
+    // FLV recordings joined: the second's header ends the demuxer, not the
+    // source
+    const double recordings = std::max(pictureEnd(path("rec1.flv")), soundSeconds(path("rec1.flv")))
+        + std::max(pictureEnd(path("rec2.flv")), soundSeconds(path("rec2.flv")));
+    QTest::newRow("flv recordings joined")
+        << "restart.flv" << QByteArray("mp4") << recordings << recordings << 0.06;
     QTest::newRow("ts, 1 s captures joined 12 s apart")
         << "shorts.ts" << QByteArray("mp4") << pictures << pictures << 0.06;
     QTest::newRow("ts, 1 s captures joined 12 s apart, to mp3")
@@ -934,6 +949,14 @@ void TestEngineLengths::reportedIsWritten_data()
     QTest::newRow("chained ogg, second chain undecodable") << "chainbad.ogv" << 6.0 << false << true;
     // the second capture follows the first, no gap between them
     QTest::newRow("ts, captures joined 22 s apart") << "joined.ts" << 13.04 << true << true;
+    // the ffmpeg tool stops at the second recording's file header: each
+    // recording as it decodes it alone
+    double recordings = 0;
+    for (const char* part : {"rec1.flv", "rec2.flv"})
+        recordings += std::max(pictureEnd(path(part)), soundSeconds(path(part)));
+    QTest::newRow("flv recordings joined, the clock restarts")
+        << "restart.flv" << recordings << true << false;
+    QTest::newRow("flv recordings joined, the clock leaps") << "leap.flv" << recordings << true << false;
 }
 
 // Broken time stamps and chained captures: the length reported converted is

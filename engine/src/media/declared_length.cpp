@@ -269,4 +269,19 @@ bool matroskaUnindexed(const ReadAt& read)
     return false;
 }
 
+bool flvEndsElsewhere(int64_t fileSize, int64_t statedUs, const ReadAt& read)
+{
+    // the file ends with the size of its last tag; the tag's header: its
+    // type, its data size, its time in ms (24 bits, then 8 above them)
+    uint8_t b[11];
+    if (fileSize < 4 + 11 || !read(fileSize - 4, b, 4))
+        return false;
+    const int64_t tagSize = AV_RB32(b);
+    const int64_t at = fileSize - 4 - tagSize;
+    if (tagSize < 11 || at < 9 || !read(at, b, 11) || int64_t(AV_RB24(b + 1)) + 11 != tagSize)
+        return false;
+    const int64_t lastUs = int64_t(AV_RB24(b + 4) | (uint32_t(b[7]) << 24)) * 1000;
+    return lastUs > statedUs + 1000000 || lastUs < statedUs - 1000000;
+}
+
 } // namespace orv

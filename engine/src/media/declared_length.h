@@ -28,4 +28,10 @@ uint64_t declaredLengthUs(const char* format, int64_t fileSize, const ReadAt& re
 // SeekHead's entries. False for a file that is no Matroska.
 bool matroskaUnindexed(const ReadAt& read);
 
+// Whether an FLV of `fileSize` bytes whose header states `statedUs` ends
+// elsewhere: its last tag's time is more than a second away from it (a
+// second recording joined on, `cat a.flv b.flv`, whose clock restarts or
+// goes on). False when the last tag does not read.
+bool flvEndsElsewhere(int64_t fileSize, int64_t statedUs, const ReadAt& read);
+
 } // namespace orv

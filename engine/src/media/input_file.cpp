@@ -64,21 +64,25 @@ public:
     // for none (declared_length.h).
     uint64_t declaredBeyondUs(const AVInputFormat* format) const
     {
-        return declaredLengthUs(format->name, m_identity.size,
-                                [this](int64_t offset, uint8_t* buffer, size_t n) {
-                                    return offset >= 0 && ::pread(m_fd, buffer, n, offset) == ssize_t(n);
-                                });
+        return declaredLengthUs(format->name, m_identity.size, reader());
     }
 
     // A Matroska without Cues (declared_length.h).
-    bool matroskaUnindexed() const
+    bool matroskaUnindexed() const { return orv::matroskaUnindexed(reader()); }
+    // An FLV whose last tag is not where its header's length says.
+    bool flvEndsElsewhere(int64_t statedUs) const
     {
-        return orv::matroskaUnindexed([this](int64_t offset, uint8_t* buffer, size_t n) {
-            return offset >= 0 && ::pread(m_fd, buffer, n, offset) == ssize_t(n);
-        });
+        return orv::flvEndsElsewhere(m_identity.size, statedUs, reader());
     }
 
 private:
+    ReadAt reader() const
+    {
+        return [this](int64_t offset, uint8_t* buffer, size_t n) {
+            return offset >= 0 && ::pread(m_fd, buffer, n, offset) == ssize_t(n);
+        };
+    }
+
     int m_fd = -1;
     std::string m_url;
     FileIdentity m_identity;
@@ -143,8 +147,11 @@ int InputFile::openChecked(const std::string& path)
     m_chainedOgg =
         std::strcmp(fmt->iformat->name, "ogg") == 0 && oggIsChained(file.url(), fmt->interrupt_callback);
     const bool unindexed = std::strncmp(fmt->iformat->name, "matroska", 8) == 0 && file.matroskaUnindexed();
+    // FLV recordings joined end to end state the first one's length
+    const bool joinedFlv =
+        std::strcmp(fmt->iformat->name, "flv") == 0 && file.flvEndsElsewhere(int64_t(m_durationUs));
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
-        || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg || unindexed) {
+        || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg || unindexed || joinedFlv) {
         const uint64_t scanned =
             scanLengthUs(path, file.url(), file.identity(), fmt->iformat, fmt->interrupt_callback);
         if (stopped()) {
