@@ -688,6 +688,14 @@ void TestEngineLengths::initTestCase()
                       .arg(path(QString("first%1.ogv").arg(sound)), path(QString("second%1.ogv").arg(sound)),
                            path(QString("chain%1.ogv").arg(sound)))));
     }
+    // a chain of sound alone, then one of picture and sound
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=3 -c:a libvorbis "
+                  + path("soundfirst.ogg")));
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=3 -f lavfi -i "
+                  "sine=f=660:r=44100:d=3 -c:v libtheora -q:v 5 -c:a libvorbis "
+                  + path("picturesnext.ogv")));
+    QVERIFY(shell(QString("cat %1 %2 > %3")
+                      .arg(path("soundfirst.ogg"), path("picturesnext.ogv"), path("soundthenpictures.ogv"))));
     QVERIFY(QFile::copy(path("chainsound.ogv"), path("chainbad.ogv")));
     QVERIFY(damageSecondChain(path("chainbad.ogv")));
     // a picture whose sound track yields nothing
@@ -1058,6 +1066,14 @@ void TestEngineLengths::decodedLength_data()
         << "lamecut.mp3" << QByteArray("m4a") << 44100 << 0.0 << 13.5 << false;
     QTest::newRow("sound yields nothing") << "nosound.mp4" << QByteArray("mp4") << 0 << 0.0 << 4.0 << false;
     // a leading empty edit is no content: whole as the part copied decodes
+    // a later chain's pictures, where the first chain has none, are left
+    // out of a profile with pictures: not whole; a profile of sound is
+    const double chains = soundSeconds(path("soundfirst.ogg"))
+        + std::max(pictureEnd(path("picturesnext.ogv")), soundSeconds(path("picturesnext.ogv")));
+    QTest::newRow("chained ogg, sound then pictures")
+        << "soundthenpictures.ogv" << QByteArray("mp4") << 0 << 0.0 << chains << false;
+    QTest::newRow("chained ogg, sound then pictures, to mp3")
+        << "soundthenpictures.ogv" << QByteArray("mp3") << 0 << 0.0 << chains << true;
     QTest::newRow("m4a with a 2 s empty edit first")
         << "late.m4a" << QByteArray("m4a") << 0 << 0.0 << soundSeconds(path("early.m4a")) << true;
 }
@@ -1101,7 +1117,7 @@ void TestEngineLengths::decodedLength()
     }
     const Probe out = probe(converted);
     QVERIFY2(qAbs(out.duration() - written) <= tolerance, text("converted file", out.duration()));
-    if (container == "mp4")
+    if (container == "mp4" && probe(path(src)).count("video") > 0)
         QCOMPARE(out.count("video"), 1);
 
     // and as the item of a merge between two others

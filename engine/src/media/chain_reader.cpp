@@ -201,7 +201,19 @@ bool ChainReader::openChainAt(int64_t start)
         for (size_t k = 0; k < std::min(mine.size(), first.size()); ++k)
             m_toFirst[size_t(mine[k])] = first[k];
     }
+    noteLeftOut();
     return true;
+}
+
+// A later chain's stream of a kind the first chain has none of stands for
+// no stream of the caller's: what it holds is left out.
+void ChainReader::noteLeftOut()
+{
+    auto leftOut = [this](AVMediaType type) {
+        return streamsOf(m_first, type).empty() && !streamsOf(m_fmt, type).empty();
+    };
+    m_picturesLeftOut = m_picturesLeftOut || leftOut(AVMEDIA_TYPE_VIDEO);
+    m_soundLeftOut = m_soundLeftOut || leftOut(AVMEDIA_TYPE_AUDIO);
 }
 
 void ChainReader::setShift(int64_t shiftUs)
