@@ -583,6 +583,11 @@ void TestEngineLengths::initTestCase()
         shell(av.arg(6).arg("-c:v libvpx -b:v 400k -c:a libopus -f webm - | cat > " + path("pipe.webm"))));
     QVERIFY(shell(
         av.arg(7).arg("-c:v libx264 -preset veryfast -c:a aac -f matroska - | cat > " + path("pipe.mkv"))));
+    // a 1.5 s clip looped four times into a pipe: the header states the
+    // first loop's length, and there are no Cues
+    QVERIFY(shell(av.arg(1.5).arg("-c:v libx264 -preset veryfast -c:a aac " + path("loopclip.mkv"))));
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -stream_loop 3 -i " + path("loopclip.mkv")
+                  + " -c copy -f matroska - > " + path("looped.mkv")));
     // VBR MP3 without a Xing header, and ADTS AAC
     QVERIFY(shell(vbrSound(true, "-c:a libmp3lame -q:a 2 -write_xing 0 " + path("loud.mp3"))));
     QVERIFY(shell(vbrSound(false, "-c:a libmp3lame -q:a 2 -write_xing 0 " + path("quiet.mp3"))));
@@ -660,6 +665,12 @@ void TestEngineLengths::initTestCase()
                               "-c:a libmp3lame -b:a 64k %2")
                           .arg(rate)
                           .arg(path(QString("lame%1.mp3").arg(rate)))));
+    // an M4A copied with a leading empty edit of 2 s, which its movie
+    // header counts and its content does not
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=6.5 -c:a aac "
+                  + path("early.m4a")));
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -i " + path("early.m4a") + " -c copy -output_ts_offset 2 "
+                  + path("late.m4a")));
     QByteArray lame = readAll(path("lame22050.mp3"));
     lame.chop(64000 / 8 / 2);
     QVERIFY(writeAll(path("lamecut.mp3"), lame));
@@ -679,6 +690,14 @@ void TestEngineLengths::initTestCase()
                       .arg(path(QString("first%1.ogv").arg(sound)), path(QString("second%1.ogv").arg(sound)),
                            path(QString("chain%1.ogv").arg(sound)))));
     }
+    // a chain of sound alone, then one of picture and sound
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=3 -c:a libvorbis "
+                  + path("soundfirst.ogg")));
+    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=3 -f lavfi -i "
+                  "sine=f=660:r=44100:d=3 -c:v libtheora -q:v 5 -c:a libvorbis "
+                  + path("picturesnext.ogv")));
+    QVERIFY(shell(QString("cat %1 %2 > %3")
+                      .arg(path("soundfirst.ogg"), path("picturesnext.ogv"), path("soundthenpictures.ogv"))));
     QVERIFY(QFile::copy(path("chainsound.ogv"), path("chainbad.ogv")));
     QVERIFY(damageSecondChain(path("chainbad.ogv")));
     // a picture whose sound track yields nothing
@@ -696,6 +715,31 @@ void TestEngineLengths::initTestCase()
     QVERIFY(
         shell(QString("cat %1 %2 > %3").arg(path("capture1.ts"), path("capture2.ts"), path("joined.ts"))));
     QVERIFY(shell(ts.arg(20).arg("8,asetpts='if(lt(T,4),PTS,PTS+12/TB)'").arg(path("soundgap.ts"))));
+    // FLV recordings of 3 s and 2 s joined byte for byte, the second's
+    // clock restarting at 0 or leaping 17 s on
+    const QString flv = "ffmpeg -nostdin -v error -y -f lavfi -i %1=s=320x240:r=25:d=%2 -f lavfi -i "
+                        "sine=f=%3:r=44100:d=%2 -c:v libx264 -preset veryfast -g 25 -c:a aac %4";
+    QVERIFY(shell(flv.arg("testsrc").arg(3).arg(440).arg(path("rec1.flv"))));
+    QVERIFY(shell(flv.arg("testsrc2").arg(2).arg(660).arg(path("rec2.flv"))));
+    QVERIFY(shell(flv.arg("testsrc2").arg(2).arg(660).arg("-output_ts_offset 20 " + path("rec2late.flv"))));
+    QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2.flv"), path("restart.flv"))));
+    QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2late.flv"), path("leap.flv"))));
+    // four 1 s captures joined byte for byte, each clock 12 s on from the
+    // end of the one before: fewer sound frames than a leap waits for; with
+    // pictures and of sound alone
+    QStringList shorts, soundShorts;
+    for (int k = 0; k < 4; ++k) {
+        const QString offset = QString("-bf 0 -output_ts_offset %1 ").arg(13 * k);
+        QVERIFY(shell(ts.arg(1).arg(1).arg(offset + path(QString("short%1.ts").arg(k)))));
+        QVERIFY(shell(QString("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=48000:d=1 -c:a aac "
+                              "-output_ts_offset %1 %2")
+                          .arg(13 * k)
+                          .arg(path(QString("soundshort%1.ts").arg(k)))));
+        shorts << path(QString("short%1.ts").arg(k));
+        soundShorts << path(QString("soundshort%1.ts").arg(k));
+    }
+    QVERIFY(shell(QString("cat %1 > %2").arg(shorts.join(' '), path("shorts.ts"))));
+    QVERIFY(shell(QString("cat %1 > %2").arg(soundShorts.join(' '), path("soundshorts.ts"))));
 
     // sound whose container states more than the decoder yields of its
     // last packet (ALAC in CAF), and sound containers cut to 60 % of their
@@ -775,6 +819,9 @@ void TestEngineLengths::realLength_data()
 
     QTest::newRow("webm from a pipe") << "pipe.webm" << QByteArray("mp4") << 6.0 << 6.0 << 0.05;
     QTest::newRow("mkv from a pipe") << "pipe.mkv" << QByteArray("mp4") << 7.0 << 7.0 << 0.05;
+    // a header that states a first loop's length, without Cues, is not believed
+    const double looped = pictureEnd(path("looped.mkv"));
+    QTest::newRow("mkv looped into a pipe") << "looped.mkv" << QByteArray("mp4") << looped << looped << 0.05;
     QTest::newRow("vbr mp3, loud start") << "loud.mp3" << QByteArray("m4a") << 30.0 << 30.0 << 0.1;
     QTest::newRow("vbr mp3, quiet start") << "quiet.mp3" << QByteArray("m4a") << 30.0 << 30.0 << 0.1;
     QTest::newRow("adts aac, loud start") << "loud.aac" << QByteArray("m4a") << 30.0 << 30.0 << 0.1;
@@ -800,6 +847,25 @@ void TestEngineLengths::realLength_data()
     QTest::newRow("ts, captures joined 22 s apart")
         << "joined.ts" << QByteArray("mp4") << 13.04 << 13.04 << 0.06;
     QTest::newRow("ts, sound alone leaps 12 s") << "soundgap.ts" << QByteArray("mp4") << 20.0 << 20.0 << 0.06;
+    // captures shorter than a leap's wait close up too, in every profile:
+    // their pictures and sound as the ffmpeg tool decodes each
+    double pictures = 0, sound = 0;
+    for (int k = 0; k < 4; ++k) {
+        pictures += pictureEnd(path(QString("short%1.ts").arg(k)));
+        sound += soundSeconds(path(QString("soundshort%1.ts").arg(k)));
+    }
+    // FLV recordings joined: the second's header ends the demuxer, not the
+    // source
+    const double recordings = std::max(pictureEnd(path("rec1.flv")), soundSeconds(path("rec1.flv")))
+        + std::max(pictureEnd(path("rec2.flv")), soundSeconds(path("rec2.flv")));
+    QTest::newRow("flv recordings joined")
+        << "restart.flv" << QByteArray("mp4") << recordings << recordings << 0.06;
+    QTest::newRow("ts, 1 s captures joined 12 s apart")
+        << "shorts.ts" << QByteArray("mp4") << pictures << pictures << 0.06;
+    QTest::newRow("ts, 1 s captures joined 12 s apart, to mp3")
+        << "shorts.ts" << QByteArray("mp3") << pictures << sound << 0.06;
+    QTest::newRow("ts of sound alone, 1 s captures joined 12 s apart")
+        << "soundshorts.ts" << QByteArray("mp3") << sound << sound << 0.06;
 }
 
 void TestEngineLengths::realLength()
@@ -893,6 +959,14 @@ void TestEngineLengths::reportedIsWritten_data()
     QTest::newRow("chained ogg, second chain undecodable") << "chainbad.ogv" << 6.0 << false << true;
     // the second capture follows the first, no gap between them
     QTest::newRow("ts, captures joined 22 s apart") << "joined.ts" << 13.04 << true << true;
+    // the ffmpeg tool stops at the second recording's file header: each
+    // recording as it decodes it alone
+    double recordings = 0;
+    for (const char* part : {"rec1.flv", "rec2.flv"})
+        recordings += std::max(pictureEnd(path(part)), soundSeconds(path(part)));
+    QTest::newRow("flv recordings joined, the clock restarts")
+        << "restart.flv" << recordings << true << false;
+    QTest::newRow("flv recordings joined, the clock leaps") << "leap.flv" << recordings << true << false;
 }
 
 // Broken time stamps and chained captures: the length reported converted is
@@ -993,6 +1067,17 @@ void TestEngineLengths::decodedLength_data()
     QTest::newRow("mp3 cut 0.5 s short")
         << "lamecut.mp3" << QByteArray("m4a") << 44100 << 0.0 << 13.5 << false;
     QTest::newRow("sound yields nothing") << "nosound.mp4" << QByteArray("mp4") << 0 << 0.0 << 4.0 << false;
+    // a leading empty edit is no content: whole as the part copied decodes
+    // a later chain's pictures, where the first chain has none, are left
+    // out of a profile with pictures: not whole; a profile of sound is
+    const double chains = soundSeconds(path("soundfirst.ogg"))
+        + std::max(pictureEnd(path("picturesnext.ogv")), soundSeconds(path("picturesnext.ogv")));
+    QTest::newRow("chained ogg, sound then pictures")
+        << "soundthenpictures.ogv" << QByteArray("mp4") << 0 << 0.0 << chains << false;
+    QTest::newRow("chained ogg, sound then pictures, to mp3")
+        << "soundthenpictures.ogv" << QByteArray("mp3") << 0 << 0.0 << chains << true;
+    QTest::newRow("m4a with a 2 s empty edit first")
+        << "late.m4a" << QByteArray("m4a") << 0 << 0.0 << soundSeconds(path("early.m4a")) << true;
 }
 
 void TestEngineLengths::decodedLength()
@@ -1034,7 +1119,7 @@ void TestEngineLengths::decodedLength()
     }
     const Probe out = probe(converted);
     QVERIFY2(qAbs(out.duration() - written) <= tolerance, text("converted file", out.duration()));
-    if (container == "mp4")
+    if (container == "mp4" && probe(path(src)).count("video") > 0)
         QCOMPARE(out.count("video"), 1);
 
     // and as the item of a merge between two others

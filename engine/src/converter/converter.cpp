@@ -79,6 +79,8 @@ bool Converter::open(const std::string& src, const std::string& dst, const char*
     int err = resolveContainer(cfg.enc, container, dst, plan);
     if (!err)
         err = prepareItem(src, cfg, item, duration, &m_cancelled);
+    item.profilePictures = plan.hasVideo();
+    item.profileSound = plan.hasAudio();
     if (!err)
         err = resolveParameters(cfg.enc, *item.input, item.videoStream, item.audioStream, plan);
     if (!err)

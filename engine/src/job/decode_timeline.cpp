@@ -102,9 +102,10 @@ bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
     Line& l = line(video);
     if (l.ended)
         return true;
-    if (!l.leapt.empty()) {
-        // a frame before the leap shows its time stamps were damaged;
-        // enough frames after it show a real gap
+    // a frame before the leap shows its time stamps were damaged; enough
+    // frames after it show a real gap. A release may hold the frames of a
+    // leap after it again (captures shorter than the wait).
+    while (!l.leapt.empty()) {
         const bool damaged = knownTime(t) && t < l.leapt.front().t;
         if (!damaged && l.leapt.size() < (video ? kLeapPictures : kLeapSoundFrames)) {
             l.leapt.push_back(Held{std::move(f), t});
@@ -124,7 +125,10 @@ bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
 
 bool DecodeTimeline::finish()
 {
-    const bool ok = releaseLeap(true, false) && releaseLeap(false, false);
+    bool ok = true;
+    for (const bool video : {true, false})
+        while (ok && !line(video).leapt.empty())
+            ok = releaseLeap(video, false);
     // what waited past the stated length and nothing followed: padding
     m_tail.clear();
     return ok;
@@ -205,12 +209,24 @@ bool DecodeTimeline::releaseLeap(bool video, bool damaged)
                     h.t = m_joints.mapLatest(h.t);
     }
     bool ok = true;
-    for (Held& h : l.leapt) {
-        if (ok && !l.ended)
-            ok = damaged ? place(video, std::move(h.frame), l.clock.next(), false)
-                         : place(video, std::move(h.frame), h.t);
-    }
+    std::vector<Held> frames = std::move(l.leapt);
     l.leapt.clear();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        Held& h = frames[i];
+        if (!ok || l.ended)
+            break;
+        if (damaged) {
+            ok = place(video, std::move(h.frame), l.clock.next(), false);
+        } else if (i > 0 && (!l.leapt.empty() || (knownTime(h.t) && l.clock.leaps(h.t)))) {
+            // a capture shorter than the wait leaps on again: that leap
+            // waits to be told in its turn
+            l.leapt.push_back(std::move(h));
+        } else {
+            ok = place(video, std::move(h.frame), h.t);
+        }
+    }
+    if (!ok || l.ended)
+        l.leapt.clear();
     return ok;
 }
 

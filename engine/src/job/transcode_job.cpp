@@ -496,6 +496,19 @@ void TranscodeJob::decodeStage(ItemRun& run)
     // before it starts) leaves the other written, black or silence in its
     // place; the item is not whole. Nothing at all fails it.
     const char* missing = unyielded(timeline, vIndex, aIndex);
+    // A later chain's pictures or sound where the first chain has none: no
+    // stream of the item carries them, so the item is not whole.
+    const OutputPlan& plan = m_sink.plan();
+    for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const bool video = type == AVMEDIA_TYPE_VIDEO;
+        const bool taken =
+            video ? plan.hasVideo() || item.profilePictures : plan.hasAudio() || item.profileSound;
+        if (taken && (video ? item.videoStream : item.audioStream) < 0 && loop.chainLeftOut(type)) {
+            logf(LogWarning, "\"%s\": a later chain's %s is left out", item.input->path().c_str(),
+                 video ? "picture" : "sound");
+            run.held.streamMissing = true;
+        }
+    }
     if (missing && !m_stopItem && !m_gate.aborted()) {
         if (std::strcmp(missing, "any") == 0) {
             logf(LogError, "\"%s\": no selected stream yields a frame", item.input->path().c_str());

@@ -37,6 +37,11 @@ struct JobItem
     // merge items: an item of which the output takes no stream is lengthUs
     // of black and silence
     bool exactLength = false;
+    // The output's profile takes pictures (sound), though a conversion's
+    // output has none where the source's first streams have none: a later
+    // chain's that no stream carries are left out.
+    bool profilePictures = false;
+    bool profileSound = false;
 };
 
 // An item's span from a split request on a source of durationUs (0 when

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace orv {
 
@@ -29,6 +30,8 @@ std::vector<int> streamsOf(const AVFormatContext* fmt, AVMediaType type)
 ChainReader::ChainReader(AVFormatContext* fmt)
     : m_first(fmt)
     , m_ogg(fmt && fmt->iformat && std::strcmp(fmt->iformat->name, "ogg") == 0 && fmt->pb
+            && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
+    , m_flv(fmt && fmt->iformat && std::strcmp(fmt->iformat->name, "flv") == 0 && fmt->pb
             && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
     , m_endUs(kUnknownUs)
 {}
@@ -131,6 +134,40 @@ int64_t ChainReader::nextChainStart(int64_t from, int64_t stoppedAt)
     return -1;
 }
 
+// The next FLV file header after `from` (the latest packet's tag): its
+// signature, a version of 1, no flags but sound and pictures, a header of
+// 9 bytes and a first tag size of 0. Recordings joined end to end follow
+// each other with nothing between, so the search goes no further than a
+// tag can be long. -1 when there is none.
+int64_t ChainReader::nextFlvStart(int64_t from)
+{
+    constexpr int kHeader = 13;
+    constexpr int64_t kMostTag = (int64_t(1) << 24) + 16;
+    AVIOContext* pb = m_first->pb;
+    if (from < 0 || avio_seek(pb, from, SEEK_SET) < 0)
+        return -1;
+    std::vector<uint8_t> window;
+    int64_t windowAt = from;
+    uint8_t buffer[1 << 14];
+    while (windowAt - from < kMostTag) {
+        const int n = avio_read(pb, buffer, sizeof buffer);
+        if (n <= 0)
+            return -1;
+        window.insert(window.end(), buffer, buffer + n);
+        for (size_t i = 0; i + kHeader <= window.size(); ++i) {
+            const uint8_t* h = window.data() + i;
+            if (std::memcmp(h, "FLV\x01", 4) == 0 && (h[4] & ~0x05) == 0
+                && std::memcmp(h + 5, "\0\0\0\x09\0\0\0\0", 8) == 0 && windowAt + int64_t(i) > from)
+                return windowAt + int64_t(i);
+        }
+        // keep what a header could begin in
+        const size_t keep = std::min(window.size(), size_t(kHeader - 1));
+        windowAt += int64_t(window.size() - keep);
+        window.erase(window.begin(), window.end() - ptrdiff_t(keep));
+    }
+    return -1;
+}
+
 bool ChainReader::openChainAt(int64_t start)
 {
     closeChain();
@@ -164,7 +201,19 @@ bool ChainReader::openChainAt(int64_t start)
         for (size_t k = 0; k < std::min(mine.size(), first.size()); ++k)
             m_toFirst[size_t(mine[k])] = first[k];
     }
+    noteLeftOut();
     return true;
+}
+
+// A later chain's stream of a kind the first chain has none of stands for
+// no stream of the caller's: what it holds is left out.
+void ChainReader::noteLeftOut()
+{
+    auto leftOut = [this](AVMediaType type) {
+        return streamsOf(m_first, type).empty() && !streamsOf(m_fmt, type).empty();
+    };
+    m_picturesLeftOut = m_picturesLeftOut || leftOut(AVMEDIA_TYPE_VIDEO);
+    m_soundLeftOut = m_soundLeftOut || leftOut(AVMEDIA_TYPE_AUDIO);
 }
 
 void ChainReader::setShift(int64_t shiftUs)
@@ -177,7 +226,7 @@ void ChainReader::setShift(int64_t shiftUs)
 
 bool ChainReader::openNext(int64_t stoppedAt)
 {
-    const int64_t start = nextChainStart(m_fmt ? m_base : 0, stoppedAt);
+    const int64_t start = m_flv ? nextFlvStart(m_lastPos) : nextChainStart(m_fmt ? m_base : 0, stoppedAt);
     if (start < 0)
         return false;
     // its times follow on from the end of what came before, one shift for
@@ -325,12 +374,15 @@ int ChainReader::read(AVPacket* pkt)
                 continue;
             }
             noteEnd(pkt);
+            if (pkt->pos >= 0)
+                m_lastPos = pkt->pos;
             return r;
         }
-        // Only an Ogg demuxer that gave up (not its end, not a stop)
-        // meets a chain it cannot read.
+        // Only an Ogg demuxer that gave up (not its end, not a stop) meets
+        // a chain it cannot read; an FLV demuxer ends at the next file's
+        // header.
         const AVIOInterruptCB& cb = m_first->interrupt_callback;
-        if (!m_ogg || r == AVERROR(EAGAIN) || r == AVERROR_EOF || r == AVERROR_EXIT
+        if (!(m_ogg || m_flv) || r == AVERROR(EAGAIN) || (m_ogg && r == AVERROR_EOF) || r == AVERROR_EXIT
             || (cb.callback && cb.callback(cb.opaque)))
             return r;
         const int64_t stoppedAt = m_fmt ? m_base + avio_tell(m_fmt->pb) : avio_tell(m_first->pb);

@@ -5,7 +5,10 @@
 // of its own at that chain's first page, over the same file, and hands on
 // its packets as if the first demuxer had read them: their streams mapped
 // by kind onto the first chain's, their time stamps in those streams' time
-// bases, following on from the end of what came before.
+// bases, following on from the end of what came before. FLV recordings
+// joined end to end (`cat a.flv b.flv`) are read on alike: the FLV demuxer
+// ends at the second's file header, where the reader opens a demuxer of
+// its own.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,12 @@ public:
     // stands for (its codec parameters open its decoder), or null when the
     // chain has none of that kind.
     const AVStream* stream(int index) const;
+    // Whether a later chain met holds a stream of a kind (picture, sound)
+    // the first chain has none of: the reader hands none of its packets on.
+    bool leftOut(AVMediaType type) const
+    {
+        return type == AVMEDIA_TYPE_VIDEO ? m_picturesLeftOut : m_soundLeftOut;
+    }
 
 private:
     static int readIo(void* opaque, uint8_t* buffer, int size);
@@ -56,10 +65,17 @@ private:
     int64_t currentChainEndUs();
     void closeChain();
     int64_t nextChainStart(int64_t from, int64_t stoppedAt);
+    int64_t nextFlvStart(int64_t from);
     void noteEnd(const AVPacket* pkt);
+    void noteLeftOut();
 
     AVFormatContext* m_first;
     bool m_ogg = false;
+    bool m_flv = false;
+    // where the latest packet handed on lies in the file, -1 none yet
+    int64_t m_lastPos = -1;
+    bool m_picturesLeftOut = false;
+    bool m_soundLeftOut = false;
     int m_chain = 0;
     // the later chain being read: its demuxer over the first one's file
     AVFormatContext* m_fmt = nullptr;

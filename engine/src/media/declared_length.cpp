@@ -1,6 +1,8 @@
 #include "media/declared_length.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavutil/intfloat.h>
@@ -169,6 +171,117 @@ uint64_t declaredLengthUs(const char* format, int64_t fileSize, const ReadAt& re
     if (std::strcmp(format, "caf") == 0)
         return cafDeclaredUs(fileSize, read);
     return 0;
+}
+
+namespace {
+
+constexpr uint32_t kEbmlId = 0x1A45DFA3;
+constexpr uint32_t kSegmentId = 0x18538067;
+constexpr uint32_t kSeekHeadId = 0x114D9B74;
+constexpr uint32_t kSeekIdId = 0x53AB;
+constexpr uint32_t kCuesId = 0x1C53BB6B;
+constexpr uint32_t kClusterId = 0x1F43B675;
+
+// An EBML element's head: its id (with its length marker) and its size,
+// UINT64_MAX for an unknown size.
+struct EbmlHead
+{
+    uint32_t id = 0;
+    uint64_t size = 0;
+    int length = 0; // bytes of id and size
+};
+
+// An EBML number of 1 to `most` bytes at b; its length, 0 when none.
+int ebmlNumber(const uint8_t* b, int most, bool keepMarker, uint64_t& value, bool& allOnes)
+{
+    int n = 1;
+    while (n <= most && !(b[0] & (0x80 >> (n - 1))))
+        ++n;
+    if (n > most)
+        return 0;
+    value = keepMarker ? b[0] : b[0] & (0xFF >> n);
+    allOnes = value == uint64_t(0xFF >> n);
+    for (int i = 1; i < n; ++i) {
+        value = (value << 8) | b[i];
+        allOnes = allOnes && b[i] == 0xFF;
+    }
+    return n;
+}
+
+bool ebmlHead(const uint8_t* b, size_t n, EbmlHead& head)
+{
+    if (n < 12)
+        return false;
+    uint64_t id = 0, size = 0;
+    bool ones = false;
+    const int idLength = ebmlNumber(b, 4, true, id, ones);
+    if (idLength == 0)
+        return false;
+    const int sizeLength = ebmlNumber(b + idLength, 8, false, size, ones);
+    if (sizeLength == 0)
+        return false;
+    head.id = uint32_t(id);
+    head.size = ones ? UINT64_MAX : size;
+    head.length = idLength + sizeLength;
+    return true;
+}
+
+// Whether a SeekHead's body lists the Cues.
+bool seekHeadListsCues(const uint8_t* b, size_t n)
+{
+    const uint8_t cues[4] = {0x1C, 0x53, 0xBB, 0x6B};
+    // its Seek entries each hold a SeekID: 0x53AB, size 4, the id
+    for (size_t i = 0; i + 7 <= n; ++i)
+        if (b[i] == (kSeekIdId >> 8) && b[i + 1] == (kSeekIdId & 0xFF) && b[i + 2] == 0x84
+            && std::memcmp(b + i + 3, cues, 4) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool matroskaUnindexed(const ReadAt& read)
+{
+    uint8_t b[16];
+    EbmlHead head;
+    if (!read(0, b, sizeof b) || !ebmlHead(b, sizeof b, head) || head.id != kEbmlId
+        || head.size == UINT64_MAX)
+        return false;
+    int64_t pos = head.length + int64_t(head.size);
+    if (!read(pos, b, sizeof b) || !ebmlHead(b, sizeof b, head) || head.id != kSegmentId)
+        return false;
+    pos += head.length;
+    for (int n = 0; n < kMostChunks && read(pos, b, sizeof b) && ebmlHead(b, sizeof b, head); ++n) {
+        if (head.id == kCuesId)
+            return false;
+        if (head.id == kClusterId || head.size == UINT64_MAX || head.size >= kMostBytes)
+            return true;
+        if (head.id == kSeekHeadId) {
+            // a SeekHead is a few entries: more is damage
+            std::vector<uint8_t> body(size_t(std::min<uint64_t>(head.size, 4096)));
+            if (read(pos + head.length, body.data(), body.size())
+                && seekHeadListsCues(body.data(), body.size()))
+                return false;
+        }
+        pos += head.length + int64_t(head.size);
+    }
+    // the file ends before a Cluster: nothing to read for a length
+    return false;
+}
+
+bool flvEndsElsewhere(int64_t fileSize, int64_t statedUs, const ReadAt& read)
+{
+    // the file ends with the size of its last tag; the tag's header: its
+    // type, its data size, its time in ms (24 bits, then 8 above them)
+    uint8_t b[11];
+    if (fileSize < 4 + 11 || !read(fileSize - 4, b, 4))
+        return false;
+    const int64_t tagSize = AV_RB32(b);
+    const int64_t at = fileSize - 4 - tagSize;
+    if (tagSize < 11 || at < 9 || !read(at, b, 11) || int64_t(AV_RB24(b + 1)) + 11 != tagSize)
+        return false;
+    const int64_t lastUs = int64_t(AV_RB24(b + 4) | (uint32_t(b[7]) << 24)) * 1000;
+    return lastUs > statedUs + 1000000 || lastUs < statedUs - 1000000;
 }
 
 } // namespace orv

@@ -21,4 +21,17 @@ using ReadAt = std::function<bool(int64_t offset, uint8_t* buffer, size_t n)>;
 // CAF's -1: the data goes to the end of the file), or is another format.
 uint64_t declaredLengthUs(const char* format, int64_t fileSize, const ReadAt& read);
 
+// Whether a Matroska (WebM) holds no Cues, its index: its muxer wrote it
+// where it could not seek back (a pipe), so its header states only what it
+// was told beforehand (the source's length, a first loop's), never what it
+// wrote. Reads the top-level elements up to the first Cluster, and the
+// SeekHead's entries. False for a file that is no Matroska.
+bool matroskaUnindexed(const ReadAt& read);
+
+// Whether an FLV of `fileSize` bytes whose header states `statedUs` ends
+// elsewhere: its last tag's time is more than a second away from it (a
+// second recording joined on, `cat a.flv b.flv`, whose clock restarts or
+// goes on). False when the last tag does not read.
+bool flvEndsElsewhere(int64_t fileSize, int64_t statedUs, const ReadAt& read);
+
 } // namespace orv

@@ -54,6 +54,9 @@ public:
     // The demuxer read: the caller's, or the one readAnew opened. Its
     // streams are the caller's, with the same time bases.
     AVFormatContext* fmt() const { return m_fmt; }
+    // Whether a later chain of a chained Ogg held a kind of stream the
+    // first chain has none of, which no decoder here took.
+    bool chainLeftOut(AVMediaType type) const { return m_chains->leftOut(type); }
 
     enum class End {
         AllDone, // every stream finished

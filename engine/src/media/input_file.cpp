@@ -64,13 +64,25 @@ public:
     // for none (declared_length.h).
     uint64_t declaredBeyondUs(const AVInputFormat* format) const
     {
-        return declaredLengthUs(format->name, m_identity.size,
-                                [this](int64_t offset, uint8_t* buffer, size_t n) {
-                                    return offset >= 0 && ::pread(m_fd, buffer, n, offset) == ssize_t(n);
-                                });
+        return declaredLengthUs(format->name, m_identity.size, reader());
+    }
+
+    // A Matroska without Cues (declared_length.h).
+    bool matroskaUnindexed() const { return orv::matroskaUnindexed(reader()); }
+    // An FLV whose last tag is not where its header's length says.
+    bool flvEndsElsewhere(int64_t statedUs) const
+    {
+        return orv::flvEndsElsewhere(m_identity.size, statedUs, reader());
     }
 
 private:
+    ReadAt reader() const
+    {
+        return [this](int64_t offset, uint8_t* buffer, size_t n) {
+            return offset >= 0 && ::pread(m_fd, buffer, n, offset) == ssize_t(n);
+        };
+    }
+
     int m_fd = -1;
     std::string m_url;
     FileIdentity m_identity;
@@ -130,10 +142,16 @@ int InputFile::openChecked(const std::string& path)
     // stream written as it arrived states none, a chained Ogg's last pages
     // tell its last chain's, and a clock that may break (captures joined
     // end to end) spans the gaps between its captures: each is read for it.
+    // So is a Matroska written to a pipe, whose header states what its
+    // muxer was told (a first loop's length), not what it wrote.
     m_chainedOgg =
         std::strcmp(fmt->iformat->name, "ogg") == 0 && oggIsChained(file.url(), fmt->interrupt_callback);
+    const bool unindexed = std::strncmp(fmt->iformat->name, "matroska", 8) == 0 && file.matroskaUnindexed();
+    // FLV recordings joined end to end state the first one's length
+    const bool joinedFlv =
+        std::strcmp(fmt->iformat->name, "flv") == 0 && file.flvEndsElsewhere(int64_t(m_durationUs));
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
-        || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg) {
+        || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg || unindexed || joinedFlv) {
         const uint64_t scanned = scanLengthUs(path, file.url(), file.identity(), fmt->iformat,
                                               fmt->interrupt_callback, &m_captures);
         if (stopped()) {
@@ -344,6 +362,10 @@ uint64_t InputFile::declaredUs() const
     // The longest the file declares: a cut file's container estimate
     // shrinks to what is left, its stream headers still count the whole.
     int64_t best = m_fmt->duration != AV_NOPTS_VALUE ? std::max<int64_t>(m_fmt->duration, 0) : 0;
+    // An MP4's movie header counts from 0, a leading empty edit with it
+    // (a copy written with a time offset), where its content starts later.
+    if (std::strncmp(m_fmt->iformat->name, "mov,", 4) == 0 && best > 0 && startTimeUs() > 0)
+        best = std::max<int64_t>(best - startTimeUs(), 0);
     for (unsigned i = 0; i < m_fmt->nb_streams; ++i) {
         const AVStream* st = m_fmt->streams[i];
         const AVMediaType type = st->codecpar->codec_type;

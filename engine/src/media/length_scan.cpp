@@ -164,13 +164,21 @@ bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, b
         for (Extent& other : extents)
             for (Packet& held : other.leapt)
                 held.t = joints.mapLatest(held.t);
-    for (const Packet& held : e.leapt) {
+    std::vector<Packet> packets = std::move(e.leapt);
+    e.leapt.clear();
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const Packet& held = packets[i];
+        // a capture shorter than the wait leaps on again: that leap waits
+        // to be told in its turn
+        if (!damaged && i > 0 && (!e.leapt.empty() || (knownTime(held.t) && e.line.leaps(held.t)))) {
+            e.leapt.push_back(held);
+            continue;
+        }
         const int64_t at = e.line.place(damaged ? kUnknownUs : held.t, held.durationUs);
         // a damaged stamp tells nothing of where its capture's clock is
         if (index && !damaged)
             index->add(int(s), held.pos, held.clockUs, at, held.key);
     }
-    e.leapt.clear();
     return joint;
 }
 
@@ -384,22 +392,27 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
             t = joints.map(timeDiffUs(t, startUs));
             const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
             pkt->pos = CaptureIndex::packetPosition(pkt->pos, e.pos);
-            if (!e.leapt.empty()) {
+            bool held = false;
+            while (!e.leapt.empty()) {
                 const int64_t from = e.line.next();
                 const bool back = knownTime(t) && t < from + (e.leapt.front().t - from) / 2;
                 const size_t wait =
                     st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? kLeapPictures : kLeapSoundFrames;
                 if (!back && e.leapt.size() < wait) {
                     e.leapt.push_back(Packet{t, packetUs(st, pkt, e), pkt->pos, clockUs, key});
-                    av_packet_unref(pkt);
-                    continue;
+                    held = true;
+                    break;
                 }
                 if (tellLeap(extents, s, joints, back, index.get()))
                     t = joints.mapLatest(t);
-            } else if (joints.clockMayBreak() && knownTime(t) && e.any && e.line.leaps(t)) {
+            }
+            if (!held && joints.clockMayBreak() && knownTime(t) && e.any && e.line.leaps(t)) {
                 // where the clock may break, a leap waits to be told as the
                 // job tells it: a damaged stamp, a gap, or a joint
                 e.leapt.push_back(Packet{t, packetUs(st, pkt, e), pkt->pos, clockUs, key});
+                held = true;
+            }
+            if (held) {
                 av_packet_unref(pkt);
                 continue;
             }
@@ -420,7 +433,7 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     chains.reset();
     avformat_close_input(&fmt);
     for (unsigned s = 0; s < extents.size(); ++s)
-        if (!extents[s].leapt.empty())
+        while (!extents[s].leapt.empty())
             tellLeap(extents, s, joints, false, index.get());
     int64_t endUs = 0;
     for (const Extent& e : extents)
