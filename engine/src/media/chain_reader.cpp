@@ -30,6 +30,7 @@ ChainReader::ChainReader(AVFormatContext* fmt)
     : m_first(fmt)
     , m_ogg(fmt && fmt->iformat && std::strcmp(fmt->iformat->name, "ogg") == 0 && fmt->pb
             && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
+    , m_firstStreams(fmt ? fmt->nb_streams : 0)
     , m_endUs(kUnknownUs)
 {}
 
@@ -45,6 +46,16 @@ void ChainReader::closeChain()
     }
     m_toFirst.clear();
     m_shift.clear();
+    m_end = -1;
+}
+
+int ChainReader::toFirst(int index) const
+{
+    if (index < 0)
+        return -1;
+    if (!m_fmt)
+        return unsigned(index) < m_firstStreams ? index : -1;
+    return size_t(index) < m_toFirst.size() ? m_toFirst[size_t(index)] : -1;
 }
 
 const AVStream* ChainReader::stream(int index) const
@@ -53,7 +64,7 @@ const AVStream* ChainReader::stream(int index) const
         return nullptr;
     if (!m_fmt)
         return m_first->streams[index];
-    for (size_t i = 0; i < m_toFirst.size(); ++i)
+    for (size_t i = 0; i < m_toFirst.size() && i < m_fmt->nb_streams; ++i)
         if (m_toFirst[i] == index)
             return m_fmt->streams[i];
     return nullptr;
@@ -65,6 +76,11 @@ int ChainReader::readIo(void* opaque, uint8_t* buffer, int size)
     // the first demuxer's own reading: its interrupt, its file
     AVIOContext* pb = self->m_first->pb;
     const int64_t at = self->m_base + self->m_pos;
+    // the chain's own bytes alone
+    if (self->m_end >= 0)
+        size = int(std::min<int64_t>(size, self->m_end - at));
+    if (size <= 0)
+        return AVERROR_EOF;
     if (avio_tell(pb) != at) {
         const int64_t r = avio_seek(pb, at, SEEK_SET);
         if (r < 0)
@@ -79,7 +95,7 @@ int ChainReader::readIo(void* opaque, uint8_t* buffer, int size)
 int64_t ChainReader::seekIo(void* opaque, int64_t offset, int whence)
 {
     auto* self = static_cast<ChainReader*>(opaque);
-    const int64_t size = avio_size(self->m_first->pb);
+    const int64_t size = self->m_end >= 0 ? self->m_end : avio_size(self->m_first->pb);
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE)
         return size < 0 ? size : size - self->m_base;
@@ -131,11 +147,12 @@ int64_t ChainReader::nextChainStart(int64_t from, int64_t stoppedAt)
     return -1;
 }
 
-bool ChainReader::openChainAt(int64_t start)
+bool ChainReader::openChainAt(int64_t start, int64_t end)
 {
     closeChain();
     m_base = start;
     m_pos = 0;
+    m_end = end;
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
     m_io = buffer ? avio_alloc_context(buffer, kIoBuffer, 0, this, &readIo, nullptr, &seekIo) : nullptr;
     if (!m_io) {
@@ -177,7 +194,7 @@ void ChainReader::setShift(int64_t shiftUs)
 
 bool ChainReader::openNext(int64_t stoppedAt)
 {
-    const int64_t start = nextChainStart(m_fmt ? m_base : 0, stoppedAt);
+    const int64_t start = m_fmt && m_end >= 0 ? m_end : nextChainStart(m_fmt ? m_base : 0, stoppedAt);
     if (start < 0)
         return false;
     // its times follow on from the end of what came before, one shift for
@@ -189,11 +206,14 @@ bool ChainReader::openNext(int64_t stoppedAt)
         if (!knownTime(beforeUs))
             beforeUs = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
     }
-    if (!openChainAt(start))
+    const int64_t end = number < m_ends.size() ? m_ends[number] : nextChainStart(start, INT64_MAX);
+    if (!openChainAt(start, end))
         return false;
     if (number >= m_shiftsUs.size()) {
         const int64_t ownStartUs = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
         m_bases.resize(number + 1, 0);
+        m_ends.resize(number + 1, -1);
+        m_ends[number] = end;
         m_shiftsUs.resize(number + 1, 0);
         m_beginsUs.resize(number + 1, 0);
         m_bases[number] = start;
@@ -222,7 +242,7 @@ bool ChainReader::seekLater(int64_t ts)
     size_t k = m_beginsUs.size();
     while (k > 0 && (!knownTime(m_shiftsUs[k - 1]) || m_beginsUs[k - 1] > ts))
         --k;
-    if (k == 0 || !openChainAt(m_bases[k - 1])) {
+    if (k == 0 || !openChainAt(m_bases[k - 1], m_ends[k - 1])) {
         closeChain();
         return false;
     }
@@ -233,7 +253,7 @@ bool ChainReader::seekLater(int64_t ts)
     if (avformat_seek_file(m_fmt, -1, INT64_MIN, own, own, 0) >= 0)
         return true;
     // no seek point: the chain from its start
-    if (!openChainAt(m_bases[k - 1])) {
+    if (!openChainAt(m_bases[k - 1], m_ends[k - 1])) {
         rewind();
         return false;
     }
@@ -248,7 +268,7 @@ int64_t ChainReader::currentChainEndUs()
 {
     if (m_fmt) {
         // a later chain opens again at its first page
-        if (!openChainAt(m_base))
+        if (!openChainAt(m_base, m_end))
             return m_endUs;
         setShift(m_shiftsUs[size_t(m_chain) - 1]);
     } else {
@@ -260,6 +280,11 @@ int64_t ChainReader::currentChainEndUs()
     followDiscard();
     AVPacket* pkt = av_packet_alloc();
     while (pkt && av_read_frame(m_fmt ? m_fmt : m_first, pkt) >= 0) {
+        // the first demuxer may go on into the next chain's streams
+        if (!m_fmt && toFirst(pkt->stream_index) < 0) {
+            av_packet_unref(pkt);
+            break;
+        }
         if (place(pkt))
             noteEnd(pkt);
         av_packet_unref(pkt);
@@ -275,7 +300,7 @@ void ChainReader::followDiscard()
     if (m_fmt)
         for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
             m_fmt->streams[i]->discard =
-                m_toFirst[i] >= 0 ? m_first->streams[m_toFirst[i]]->discard : AVDISCARD_ALL;
+                toFirst(int(i)) >= 0 ? m_first->streams[toFirst(int(i))]->discard : AVDISCARD_ALL;
 }
 
 // A later chain's packet as the first chain's stream it stands for would
@@ -284,7 +309,7 @@ bool ChainReader::place(AVPacket* pkt)
 {
     if (!m_fmt)
         return true;
-    const int to = m_toFirst[size_t(pkt->stream_index)];
+    const int to = toFirst(pkt->stream_index);
     if (to < 0)
         return false;
     const AVRational from = m_fmt->streams[pkt->stream_index]->time_base;
@@ -319,7 +344,8 @@ int ChainReader::read(AVPacket* pkt)
     while (true) {
         followDiscard();
         const int r = av_read_frame(m_fmt ? m_fmt : m_first, pkt);
-        if (r >= 0) {
+        int64_t stoppedAt = -1;
+        if (r >= 0 && (m_fmt || !m_ogg || toFirst(pkt->stream_index) >= 0)) {
             if (!place(pkt)) {
                 av_packet_unref(pkt);
                 continue;
@@ -327,15 +353,25 @@ int ChainReader::read(AVPacket* pkt)
             noteEnd(pkt);
             return r;
         }
-        // Only an Ogg demuxer that gave up (not its end, not a stop)
-        // meets a chain it cannot read.
-        const AVIOInterruptCB& cb = m_first->interrupt_callback;
-        if (!m_ogg || r == AVERROR(EAGAIN) || r == AVERROR_EOF || r == AVERROR_EXIT
-            || (cb.callback && cb.callback(cb.opaque)))
-            return r;
-        const int64_t stoppedAt = m_fmt ? m_base + avio_tell(m_fmt->pb) : avio_tell(m_first->pb);
+        if (r >= 0) {
+            // The first demuxer, after a seek, took a later chain's
+            // streams as its own: that chain begins by here.
+            stoppedAt = avio_tell(m_first->pb);
+            av_packet_unref(pkt);
+        } else {
+            // Only an Ogg demuxer that gave up (not its end, not a stop)
+            // meets a chain it cannot read, or a later chain's that ends
+            // where the next begins.
+            const AVIOInterruptCB& cb = m_first->interrupt_callback;
+            if (!m_ogg || r == AVERROR(EAGAIN) || r == AVERROR_EXIT
+                || (cb.callback && cb.callback(cb.opaque)))
+                return r;
+            if (r == AVERROR_EOF && !(m_fmt && m_end >= 0))
+                return r;
+            stoppedAt = m_fmt ? (m_end >= 0 ? m_end : m_base + avio_tell(m_fmt->pb)) : avio_tell(m_first->pb);
+        }
         if (!openNext(stoppedAt))
-            return r;
+            return r < 0 ? r : AVERROR_EOF;
     }
 }
 

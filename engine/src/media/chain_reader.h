@@ -5,7 +5,9 @@
 // of its own at that chain's first page, over the same file, and hands on
 // its packets as if the first demuxer had read them: their streams mapped
 // by kind onto the first chain's, their time stamps in those streams' time
-// bases, following on from the end of what came before.
+// bases, following on from the end of what came before. A later chain's
+// demuxer sees its chain's bytes alone: one that met the next chain's
+// pages (a seek's search does) would take their streams as its own.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +51,8 @@ private:
     static int readIo(void* opaque, uint8_t* buffer, int size);
     static int64_t seekIo(void* opaque, int64_t offset, int whence);
     bool openNext(int64_t stoppedAt);
-    bool openChainAt(int64_t start);
+    bool openChainAt(int64_t start, int64_t end);
+    int toFirst(int index) const;
     void setShift(int64_t shiftUs);
     bool place(AVPacket* pkt);
     void followDiscard();
@@ -60,12 +63,16 @@ private:
 
     AVFormatContext* m_first;
     bool m_ogg = false;
+    // the streams the first chain's open found: one the demuxer adds later
+    // is a later chain's, met by a seek's search
+    unsigned m_firstStreams = 0;
     int m_chain = 0;
     // the later chain being read: its demuxer over the first one's file
     AVFormatContext* m_fmt = nullptr;
     AVIOContext* m_io = nullptr;
     int64_t m_base = 0; // where it begins in the file
     int64_t m_pos = 0; // its reading position, from m_base
+    int64_t m_end = -1; // where the next chain begins in the file, -1: none
     std::vector<int> m_toFirst; // its stream index -> the caller's, -1
     std::vector<int64_t> m_shift; // by the caller's stream, in its time base
     // the end of the packets handed on, µs on the file's time line
@@ -75,6 +82,7 @@ private:
     // each later chain once met, by chain number - 1: where it begins in
     // the file, its shift, and where it begins on the file's time line, µs
     std::vector<int64_t> m_bases;
+    std::vector<int64_t> m_ends;
     std::vector<int64_t> m_shiftsUs;
     std::vector<int64_t> m_beginsUs;
 };
