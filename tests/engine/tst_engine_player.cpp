@@ -885,6 +885,8 @@ void TestEnginePlayer::playsEveryChain_data()
     QTest::addColumn<QStringList>("parts"); // colour:size:rate:seconds:tone:sound rate
     QTest::newRow("two of the same settings")
         << QStringList{"blue:160x120:25:1.2:440:44100", "red:160x120:25:1.6:660:44100"};
+    QTest::newRow("two of the same settings, 2 and 2.5 s")
+        << QStringList{"blue:160x120:25:2:440:44100", "red:160x120:25:2.5:660:44100"};
     QTest::newRow("three of other sizes and rates") << QStringList{
         "blue:320x240:25:1.5:440:44100", "red:176x144:15:2:660:22050", "lime:320x240:30:1.8:880:48000"};
 }
@@ -959,8 +961,9 @@ void TestEnginePlayer::playsEveryChain()
 
 // Sound files joined byte for byte whose rates and layouts differ: the
 // demuxer stamps a later chain's packets in its own samples, counted in the
-// first chain's time base. The player tells the length of every chain,
-// plays a time sought in a later chain, and plays to the real end.
+// first chain's time base; at the same settings they count from 0 again.
+// The player tells the length of every chain, plays a time sought in a
+// later chain, and plays to the real end at its pace.
 void TestEnginePlayer::playsSoundChainsAtTheirRates_data()
 {
     QTest::addColumn<QString>("codec");
@@ -970,6 +973,10 @@ void TestEnginePlayer::playsSoundChainsAtTheirRates_data()
     QTest::newRow("vorbis, 44.1 kHz stereo, 22.05 kHz mono, 48 kHz stereo")
         << "libvorbis" << QStringList{"44100:2:1.2", "22050:1:1.5", "48000:2:1.0"};
     QTest::newRow("flac, 44.1 then 32 kHz") << "flac" << QStringList{"44100:2:1.5", "32000:2:1.2"};
+    QTest::newRow("vorbis, two of the same settings")
+        << "libvorbis" << QStringList{"48000:1:2", "48000:1:2.5"};
+    QTest::newRow("flac, two of the same settings") << "flac" << QStringList{"48000:1:2", "48000:1:2.5"};
+    QTest::newRow("opus, two of the same settings") << "libopus" << QStringList{"48000:1:2", "48000:1:2.5"};
 }
 
 void TestEnginePlayer::playsSoundChainsAtTheirRates()

@@ -192,8 +192,70 @@ void ChainReader::setShift(int64_t shiftUs)
             knownTime(shiftUs) ? av_rescale_q(shiftUs, AV_TIME_BASE_Q, m_first->streams[i]->time_base) : 0;
 }
 
+int64_t ChainReader::firstStartUs() const
+{
+    return m_first && m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
+}
+
+void ChainReader::setIndex(const std::vector<OggChain>& chains)
+{
+    if (!m_ogg || chains.size() < 2 || m_chain != 0 || m_fmt)
+        return;
+    m_bases.clear();
+    m_ends.clear();
+    m_shiftsUs.clear();
+    m_beginsUs.clear();
+    for (size_t k = 1; k < chains.size(); ++k) {
+        m_bases.push_back(chains[k].byte);
+        m_ends.push_back(k + 1 < chains.size() ? chains[k + 1].byte : -1);
+        m_shiftsUs.push_back(kUnknownUs);
+        m_beginsUs.push_back(timeSumUs(firstStartUs(), chains[k].beginUs));
+    }
+    m_indexed = true;
+}
+
+std::vector<OggChain> ChainReader::index() const
+{
+    std::vector<OggChain> chains{OggChain{}};
+    for (size_t k = 0; k < m_bases.size(); ++k)
+        chains.push_back(OggChain{m_bases[k], timeDiffUs(m_beginsUs[k], firstStartUs())});
+    return chains;
+}
+
+// Opens a chain already met or indexed at its first page: the first one
+// (indexed) with a demuxer of the reader's own, which ends where the next
+// chain begins.
+bool ChainReader::enterChain(size_t number)
+{
+    if (number > m_bases.size() || (number == 0 && !m_indexed))
+        return false;
+    const int64_t base = number ? m_bases[number - 1] : 0;
+    const int64_t end = number ? m_ends[number - 1] : m_bases[0];
+    if (!openChainAt(base, end))
+        return false;
+    m_chain = int(number);
+    if (number == 0) {
+        setShift(0);
+        return true;
+    }
+    int64_t& shift = m_shiftsUs[number - 1];
+    if (!knownTime(shift))
+        shift =
+            timeDiffUs(m_beginsUs[number - 1], m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0);
+    setShift(shift);
+    return true;
+}
+
 bool ChainReader::openNext(int64_t stoppedAt)
 {
+    if (size_t(m_chain) < m_bases.size()) {
+        // a chain already met or indexed
+        if (!enterChain(size_t(m_chain) + 1))
+            return false;
+        m_fromStart = true;
+        logf(LogDebug, "chain %d begins at byte %lld", m_chain, static_cast<long long>(m_base));
+        return true;
+    }
     const int64_t start = m_fmt && m_end >= 0 ? m_end : nextChainStart(m_fmt ? m_base : 0, stoppedAt);
     if (start < 0)
         return false;
@@ -240,24 +302,21 @@ bool ChainReader::seekLater(int64_t ts)
 {
     rewind();
     size_t k = m_beginsUs.size();
-    while (k > 0 && (!knownTime(m_shiftsUs[k - 1]) || m_beginsUs[k - 1] > ts))
+    while (k > 0 && ((!m_indexed && !knownTime(m_shiftsUs[k - 1])) || m_beginsUs[k - 1] > ts))
         --k;
-    if (k == 0 || !openChainAt(m_bases[k - 1], m_ends[k - 1])) {
-        closeChain();
+    if ((k == 0 && !m_indexed) || !enterChain(k)) {
+        rewind();
         return false;
     }
-    m_chain = int(k);
-    setShift(m_shiftsUs[k - 1]);
-    const int64_t own = ts - m_shiftsUs[k - 1];
+    const int64_t own = k ? ts - m_shiftsUs[k - 1] : ts;
     logf(LogDebug, "seeking %.3f s in chain %d", double(ts) / 1e6, m_chain);
     if (avformat_seek_file(m_fmt, -1, INT64_MIN, own, own, 0) >= 0)
         return true;
     // no seek point: the chain from its start
-    if (!openChainAt(m_bases[k - 1], m_ends[k - 1])) {
+    if (!enterChain(k)) {
         rewind();
         return false;
     }
-    setShift(m_shiftsUs[k - 1]);
     m_fromStart = true;
     return true;
 }
@@ -267,10 +326,9 @@ bool ChainReader::seekLater(int64_t ts)
 int64_t ChainReader::currentChainEndUs()
 {
     if (m_fmt) {
-        // a later chain opens again at its first page
-        if (!openChainAt(m_base, m_end))
+        // a chain opens again at its first page
+        if (!enterChain(size_t(m_chain)))
             return m_endUs;
-        setShift(m_shiftsUs[size_t(m_chain) - 1]);
     } else {
         const int64_t start = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
         if (avformat_seek_file(m_first, -1, INT64_MIN, start, start, 0) < 0)

@@ -19,6 +19,14 @@ extern "C" {
 
 namespace orv {
 
+// Where a chain of a chained Ogg begins: its first page's byte in the
+// file, and its time, µs from the file's start.
+struct OggChain
+{
+    int64_t byte = 0;
+    int64_t beginUs = 0;
+};
+
 class ChainReader
 {
 public:
@@ -34,10 +42,17 @@ public:
     int read(AVPacket* pkt);
     // Back to the first chain, before the caller seeks its demuxer.
     void rewind();
+    // Every chain of the file, the first included, as the length read
+    // found them: a seek then opens the chain that holds its time, the
+    // first one too, without reading anything before it.
+    void setIndex(const std::vector<OggChain>& chains);
+    bool indexed() const { return m_indexed; }
+    // The chains met so far, the first included.
+    std::vector<OggChain> index() const;
     // Seeks to ts (µs on the file's time line, as avformat_seek_file) in
-    // the latest chain already met that begins at or before it, and
-    // answers true; false, back on the first chain, when there is none:
-    // the caller then seeks its own demuxer.
+    // the latest chain already met (or indexed) that begins at or before
+    // it, and answers true; false, back on the first chain, when there is
+    // none: the caller then seeks its own demuxer.
     bool seekLater(int64_t ts);
 
     // Which chain the latest packet came from: 0 for the first.
@@ -51,6 +66,8 @@ private:
     static int readIo(void* opaque, uint8_t* buffer, int size);
     static int64_t seekIo(void* opaque, int64_t offset, int whence);
     bool openNext(int64_t stoppedAt);
+    bool enterChain(size_t number);
+    int64_t firstStartUs() const;
     bool openChainAt(int64_t start, int64_t end);
     int toFirst(int index) const;
     void setShift(int64_t shiftUs);
@@ -79,8 +96,10 @@ private:
     int64_t m_endUs;
     // whether the current chain was read from its start (no seek since)
     bool m_fromStart = true;
-    // each later chain once met, by chain number - 1: where it begins in
-    // the file, its shift, and where it begins on the file's time line, µs
+    bool m_indexed = false; // every chain known from the start
+    // each later chain once met or indexed, by chain number - 1: where it
+    // begins and ends in the file, its shift (unknown until it opens), and
+    // where it begins on the file's time line, µs
     std::vector<int64_t> m_bases;
     std::vector<int64_t> m_ends;
     std::vector<int64_t> m_shiftsUs;

@@ -134,8 +134,8 @@ int InputFile::openChecked(const std::string& path)
         std::strcmp(fmt->iformat->name, "ogg") == 0 && oggIsChained(file.url(), fmt->interrupt_callback);
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
         || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg) {
-        const uint64_t scanned =
-            scanLengthUs(path, file.url(), file.identity(), fmt->iformat, fmt->interrupt_callback);
+        const uint64_t scanned = scanLengthUs(path, file.url(), file.identity(), fmt->iformat,
+                                              fmt->interrupt_callback, &m_chainIndex);
         if (stopped()) {
             close();
             return ORV_E_STATE;
@@ -157,6 +157,7 @@ void InputFile::close()
     m_all = Program();
     m_durationUs = 0;
     m_chainedOgg = false;
+    m_chainIndex.clear();
 }
 
 std::unique_ptr<InputFile> InputFile::openAnew() const

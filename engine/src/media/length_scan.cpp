@@ -24,6 +24,7 @@ struct Known
 {
     FileIdentity file;
     uint64_t lengthUs = 0;
+    std::vector<OggChain> chains;
 };
 
 constexpr size_t kKnownFiles = 64;
@@ -36,12 +37,13 @@ bool same(const FileIdentity& a, const FileIdentity& b)
         && a.ctimeNs == b.ctimeNs;
 }
 
-bool recall(const FileIdentity& file, uint64_t& lengthUs)
+bool recall(const FileIdentity& file, uint64_t& lengthUs, std::vector<OggChain>& chains)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
     for (auto it = g_known.begin(); it != g_known.end(); ++it) {
         if (same(it->file, file)) {
             lengthUs = it->lengthUs;
+            chains = it->chains;
             g_known.splice(g_known.begin(), g_known, it);
             return true;
         }
@@ -49,12 +51,12 @@ bool recall(const FileIdentity& file, uint64_t& lengthUs)
     return false;
 }
 
-void remember(const FileIdentity& file, uint64_t lengthUs)
+void remember(const FileIdentity& file, uint64_t lengthUs, const std::vector<OggChain>& chains)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
     g_known.remove_if(
         [&](const Known& k) { return k.file.device == file.device && k.file.inode == file.inode; });
-    g_known.push_front(Known{file, lengthUs});
+    g_known.push_front(Known{file, lengthUs, chains});
     if (g_known.size() > kKnownFiles)
         g_known.pop_back();
 }
@@ -160,6 +162,7 @@ bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, b
 // One page as its header tells it, and the first bytes of its body.
 struct OggPage
 {
+    int64_t at = 0; // its first byte in the file
     uint8_t flags = 0;
     int64_t granule = -1; // -1: no packet ends on it
     uint32_t serial = 0;
@@ -193,6 +196,7 @@ public:
         constexpr int kHeader = 27;
         uint8_t head[kHeader];
         uint8_t sizes[255];
+        page.at = m_io ? avio_tell(m_io) : 0;
         if (!m_io || m_torn || avio_read(m_io, head, kHeader) != kHeader || std::memcmp(head, "OggS", 4) != 0)
             return false;
         const int segments = head[26];
@@ -261,12 +265,14 @@ OggSound oggSound(const std::vector<uint8_t>& b)
 // so a cut file is longer than what it holds. False when the file is no
 // such Ogg, or when a chain does not start at its granules' start (a
 // capture from a running stream), which the packets then tell.
-bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, uint64_t& outUs)
+bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, uint64_t& outUs,
+                      std::vector<OggChain>& index)
 {
     struct Chain
     {
         OggSound sound;
         uint32_t serial = 0;
+        int64_t byte = 0; // its first page
         int64_t lastGranule = -1;
         bool followed = false; // a page after its first
     };
@@ -283,6 +289,7 @@ bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, 
             Chain c;
             c.sound = oggSound(page.body);
             c.serial = page.serial;
+            c.byte = page.at;
             if (c.sound.codec == AV_CODEC_ID_NONE
                 || (!chains.empty() && c.sound.codec != chains.front().sound.codec))
                 return false;
@@ -307,14 +314,18 @@ bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, 
     if (chains.size() < 2)
         return false;
     int64_t us = 0;
-    for (const Chain& c : chains)
+    index.clear();
+    for (const Chain& c : chains) {
+        index.push_back(OggChain{c.byte, us});
         if (c.lastGranule > c.sound.base)
             us = timeSumUs(us, streamTimeUs(c.lastGranule - c.sound.base, AVRational{1, c.sound.rate}));
+    }
     outUs = lengthUs(us);
     return true;
 }
 
-uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt)
+uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt,
+                   std::vector<OggChain>& index)
 {
     AVFormatContext* fmt = avformat_alloc_context();
     if (!fmt)
@@ -389,6 +400,9 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     if (err < 0 && err != AVERROR_EOF)
         logf(LogDebug, "reading for the length stopped: %s", avErrorText(err).c_str());
     av_packet_free(&pkt);
+    index = chains->index();
+    if (index.size() < 2)
+        index.clear();
     chains.reset();
     avformat_close_input(&fmt);
     for (unsigned s = 0; s < extents.size(); ++s)
@@ -404,21 +418,30 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
 } // namespace
 
 uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
-                      const AVInputFormat* format, const AVIOInterruptCB& interrupt)
+                      const AVInputFormat* format, const AVIOInterruptCB& interrupt,
+                      std::vector<OggChain>* chains)
 {
     uint64_t lengthUs = 0;
-    if (recall(file, lengthUs))
+    std::vector<OggChain> index;
+    if (recall(file, lengthUs, index)) {
+        if (chains)
+            *chains = index;
         return lengthUs;
-    if (format && std::strcmp(format->name, "ogg") == 0 && oggSoundChainsUs(url, interrupt, lengthUs)) {
+    }
+    if (format && std::strcmp(format->name, "ogg") == 0
+        && oggSoundChainsUs(url, interrupt, lengthUs, index)) {
         logf(LogDebug, "\"%s\": chains of sound, each counted at its own rate", path.c_str());
     } else {
         logf(LogDebug, "reading \"%s\" to its end for its length", path.c_str());
-        lengthUs = readToEnd(url, format, interrupt);
+        index.clear();
+        lengthUs = readToEnd(url, format, interrupt, index);
     }
     // an interrupted read tells nothing about the file
     const bool interrupted = interrupt.callback && interrupt.callback(interrupt.opaque);
     if (!interrupted)
-        remember(file, lengthUs);
+        remember(file, lengthUs, index);
+    if (chains)
+        *chains = interrupted ? std::vector<OggChain>{} : index;
     return lengthUs;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -16,6 +17,8 @@ extern "C" {
 }
 
 namespace orv {
+
+struct OggChain;
 
 // Which file was probed: what `touch` can set back (size, modification
 // time) and what it cannot (device, inode, change time).
@@ -34,9 +37,12 @@ struct FileIdentity
 // conversion mends it (media/time_line.h), to its last packet's end; 0
 // when no packet tells its time. `interrupt` ends the read (the caller's
 // abort). Answers are kept per file identity, so the probe, the job and
-// the player each pay for one read at most.
+// the player each pay for one read at most. `chains`, when given, takes
+// where each chain of a chained Ogg begins (in the file and on its time
+// line), found by the same read; empty for any other file.
 uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
-                      const AVInputFormat* format, const AVIOInterruptCB& interrupt);
+                      const AVInputFormat* format, const AVIOInterruptCB& interrupt,
+                      std::vector<OggChain>* chains = nullptr);
 
 // Whether an Ogg holds more than one chain (captures joined byte for
 // byte): the length its last pages tell is its last chain's alone. Reads
