@@ -889,6 +889,10 @@ void TestEnginePlayer::playsEveryChain_data()
         << QStringList{"blue:160x120:25:2:440:44100", "red:160x120:25:2.5:660:44100"};
     QTest::newRow("three of other sizes and rates") << QStringList{
         "blue:320x240:25:1.5:440:44100", "red:176x144:15:2:660:22050", "lime:320x240:30:1.8:880:48000"};
+    // a long book's chapters, in little: a seek far in opens its chapter
+    QTest::newRow("six chapters") << QStringList{
+        "blue:160x120:25:1:300:44100",   "red:160x120:25:1:400:44100",  "lime:160x120:25:1:500:44100",
+        "yellow:160x120:25:1:600:44100", "cyan:160x120:25:1:700:44100", "fuchsia:160x120:25:1:800:44100"};
 }
 
 void TestEnginePlayer::playsEveryChain()
@@ -913,7 +917,10 @@ void TestEnginePlayer::playsEveryChain()
         QVERIFY2(qAbs(pictures - sound) <= 0.07, qPrintable(QString("%1 %2").arg(pictures).arg(sound)));
         files << file;
         begins << real;
-        colours << (c[0] == "blue" ? Rgb{0, 0, 255} : c[0] == "red" ? Rgb{255, 0, 0} : Rgb{0, 255, 0});
+        static const QMap<QString, Rgb> named{{"blue", {0, 0, 255}},   {"red", {255, 0, 0}},
+                                              {"lime", {0, 255, 0}},   {"yellow", {255, 255, 0}},
+                                              {"cyan", {0, 255, 255}}, {"fuchsia", {255, 0, 255}}};
+        colours << named.value(c[0]);
         real += std::max(pictures, sound);
     }
     QVERIFY(QProcess::execute("sh", {"-c", QString("cat %1 > %2").arg(files.join(' '), joined)}) == 0);
