@@ -497,6 +497,24 @@ double soundSeconds(const QString& file)
     return p.readAllStandardOutput().size() / 2 / 8000.0;
 }
 
+// The pitch of a file's sound over [from, from + span), Hz: its sign
+// changes counted, as the ffmpeg tool decodes it.
+double toneHz(const QString& file, double from, double span)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-nostdin", "-v", "error", "-ss", QString::number(from), "-t", QString::number(span), "-i", file,
+             "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+    p.waitForFinished(-1);
+    const QByteArray raw = p.readAllStandardOutput();
+    const auto* f = reinterpret_cast<const float*>(raw.constData());
+    const int n = int(raw.size() / sizeof(float));
+    int changes = 0;
+    for (int i = 1; i < n; ++i)
+        changes += (f[i - 1] < 0) != (f[i] < 0);
+    return n > 1 ? changes / 2.0 / ((n - 1) / 48000.0) : 0.0;
+}
+
 // Where the first stretch of black pictures ("black") or of silence
 // ("silence") at least 0.3 s long ends in a file, s; -1 for none.
 double stillEnd(const QString& file, const QString& kind)
@@ -732,11 +750,20 @@ void TestEngineLengths::initTestCase()
         double seconds;
         const char* codec;
     } parts[] = {
-        {"v22m.ogg", 22050, 1, 5.3, "libvorbis"}, {"v44s.ogg", 44100, 2, 4.6, "libvorbis"},
-        {"v48s.ogg", 48000, 2, 3.1, "libvorbis"}, {"v44m.ogg", 44100, 1, 3.2, "libvorbis"},
-        {"v44t.ogg", 44100, 2, 2.9, "libvorbis"}, {"f44s.oga", 44100, 2, 3.9, "flac"},
-        {"f32m.oga", 32000, 1, 4.4, "flac"},      {"o24m.opus", 24000, 1, 3.3, "libopus"},
+        {"v22m.ogg", 22050, 1, 5.3, "libvorbis"},
+        {"v44s.ogg", 44100, 2, 4.6, "libvorbis"},
+        {"v48s.ogg", 48000, 2, 3.1, "libvorbis"},
+        {"v44m.ogg", 44100, 1, 3.2, "libvorbis"},
+        {"v44t.ogg", 44100, 2, 2.9, "libvorbis"},
+        {"f44s.oga", 44100, 2, 3.9, "flac"},
+        {"f32m.oga", 32000, 1, 4.4, "flac"},
+        {"o24m.opus", 24000, 1, 3.3, "libopus"},
         {"o48s.opus", 48000, 2, 2.7, "libopus"},
+        // three pre-skips: libopus's own, its low delay one, the native encoder's
+        {"p1.opus", 48000, 1, 3.0, "libopus"},
+        {"p2.opus", 48000, 1, 4.0, "libopus -application lowdelay"},
+        {"p3.opus", 48000, 1, 2.5, "opus -strict -2"},
+        {"once.opus", 48000, 1, 1.0, "libopus"},
     };
     int freq = 440;
     for (const auto& p : parts)
@@ -749,6 +776,8 @@ void TestEngineLengths::initTestCase()
         {"samerate.ogg", {"v44s.ogg", "v44t.ogg"}},
         {"rates.oga", {"f44s.oga", "f32m.oga"}},
         {"chains.opus", {"o24m.opus", "o48s.opus"}},
+        {"preskips.opus", {"p1.opus", "p2.opus", "p3.opus"}},
+        {"twenty.opus", QVector<QString>(20, "once.opus").toList()},
     };
     for (auto it = joins.begin(); it != joins.end(); ++it) {
         QStringList files;
@@ -1227,6 +1256,9 @@ void TestEngineLengths::chainedSound_data()
             << "rates.oga" << QByteArray(container) << flac << flac << -1.0;
     const QStringList opus{"o24m.opus", "o48s.opus"};
     QTest::newRow("opus chains") << "chains.opus" << QByteArray("m4a") << opus << opus << -1.0;
+    const QStringList twenty = QVector<QString>(20, "once.opus").toList();
+    QTest::newRow("one opus file twenty times")
+        << "twenty.opus" << QByteArray("m4a") << twenty << twenty << -1.0;
     QTest::newRow("cut within its last chain")
         << "ratescut.ogg" << QByteArray("m4a") << rates << QStringList{"ratescut.ogg"} << m_cutChainSeconds;
     QTest::newRow("second chain undecodable")
@@ -1588,6 +1620,13 @@ void TestEngineLengths::chainedTrim_data()
     QTest::newRow("captures, in the second, 3 s") << "ab.ogv" << ab << 5.0 << 3.0 << false;
     QTest::newRow("sound, merged, in the second chain") << "rates.ogg" << rates << 6.0 << 0.0 << true;
     QTest::newRow("captures, merged, in the second") << "ab.ogv" << ab << 5.0 << 0.0 << true;
+    const QStringList preskips{"p1.opus", "p2.opus", "p3.opus"};
+    QTest::newRow("opus of three pre-skips, in the third, 1.5 s")
+        << "preskips.opus" << preskips << 8.0 << 1.5 << false;
+    QTest::newRow("opus of three pre-skips, 4 s from the second")
+        << "preskips.opus" << preskips << 4.0 << 4.0 << false;
+    QTest::newRow("opus of three pre-skips, merged, in the third")
+        << "preskips.opus" << preskips << 8.0 << 1.5 << true;
 }
 
 void TestEngineLengths::chainedTrim()
@@ -1662,6 +1701,20 @@ void TestEngineLengths::chainedTrim()
     // no chain broken up: no silence where the sound chains meet
     if (!pictures)
         QCOMPARE(stillSpans(out, false, true), QStringList());
+    // each part's tone where the range holds it
+    double partBegin = 0;
+    for (const QString& part : parts) {
+        const double partEnd = partBegin + soundSeconds(path(part));
+        const double from = std::max(partBegin, begin) - begin, to = std::min(partEnd, begin + asked) - begin;
+        if (!pictures && to - from > 0.5) {
+            const double tone = toneHz(path(part), 0.2, 0.5);
+            const double heard = toneHz(out, from + 0.15, to - from - 0.3);
+            QVERIFY2(
+                qAbs(heard - tone) <= 15,
+                qPrintable(QString("%1 Hz from %2 s, %3's %4 Hz").arg(heard).arg(from).arg(part).arg(tone)));
+        }
+        partBegin = partEnd;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngineLengths)

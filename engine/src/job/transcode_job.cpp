@@ -431,6 +431,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
     const int vIndex = run.hasVideo ? item.videoStream : -1;
     const int aIndex = run.hasAudio ? item.audioStream : -1;
     DecodeLoop loop(item.input->fmt());
+    loop.setChainIndex(item.input->chainIndex());
     if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads)) {
         run.fail(ORV_E_DECODE);
         run.q1.push(StageMessage{StageMessage::End, nullptr});

@@ -212,6 +212,18 @@ void ChainReader::setIndex(const std::vector<OggChain>& chains)
         m_beginsUs.push_back(timeSumUs(firstStartUs(), chains[k].beginUs));
     }
     m_indexed = true;
+    // Every chain, the first too, is read by a demuxer of its own that
+    // sees its bytes alone: the first demuxer, going on into a later chain
+    // of sound by itself, took its packets for the first chain's stream,
+    // its pre-skip decoded as sound.
+    if (!enterChain(0)) {
+        m_indexed = false;
+        m_bases.clear();
+        m_ends.clear();
+        m_shiftsUs.clear();
+        m_beginsUs.clear();
+    }
+    m_fromStart = true;
 }
 
 std::vector<OggChain> ChainReader::index() const

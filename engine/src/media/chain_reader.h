@@ -43,8 +43,9 @@ public:
     // Back to the first chain, before the caller seeks its demuxer.
     void rewind();
     // Every chain of the file, the first included, as the length read
-    // found them: a seek then opens the chain that holds its time, the
-    // first one too, without reading anything before it.
+    // found them, before the first read: each chain is then read by a
+    // demuxer of the reader's own, and a seek opens the chain that holds
+    // its time, without reading anything before it.
     void setIndex(const std::vector<OggChain>& chains);
     bool indexed() const { return m_indexed; }
     // The chains met so far, the first included.
