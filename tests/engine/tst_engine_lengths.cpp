@@ -578,6 +578,17 @@ bool makeJoinedCaptures(const QString& dir)
         return false;
     if (!shell(QString("cd %1 && cat a.ogv b.ogv > ab.ogv && cat a.ogv b.ogv a.ogv > aba.ogv").arg(dir)))
         return false;
+    // a short capture that begins as the second does, joined to itself ten
+    // times: its chains keep their serial numbers
+    const QString shortOne =
+        capture.arg("color=c=black:s=320x240:r=25:d=0.4[b];testsrc2=s=320x240:r=25:d=0.6[t];"
+                    "[b][t]concat=n=2:v=1:a=0",
+                    "anullsrc=r=44100:cl=mono:d=0.4[q];sine=f=660:r=44100:d=0.63[n];"
+                    "[q][n]concat=n=2:v=0:a=1",
+                    dir + "/c.ogv");
+    if (!shell(shortOne)
+        || !shell(QString("cd %1 && for i in 1 2 3 4 5 6 7 8 9 10; do cat c.ogv; done > c10.ogv").arg(dir)))
+        return false;
     // cut halfway into the second capture, and that capture's part of it
     const qint64 firstSize = QFileInfo(dir + "/a.ogv").size();
     const qint64 cut = firstSize + QFileInfo(dir + "/b.ogv").size() / 2;
@@ -1500,13 +1511,15 @@ void TestEngineLengths::joinedCaptures_data()
 {
     QTest::addColumn<QString>("src");
     QTest::addColumn<QStringList>("parts"); // the captures joined, as the tool reads each
-    QTest::addColumn<double>("joint"); // where the second begins, s
+    QTest::addColumn<double>("joint"); // where the first capture that opens in black begins, s
 
     static const bool made = makeJoinedCaptures(m_dir.path());
     QVERIFY(made);
     QTest::newRow("two chains") << "ab.ogv" << QStringList{"a.ogv", "b.ogv"} << 3.4;
     QTest::newRow("three chains") << "aba.ogv" << QStringList{"a.ogv", "b.ogv", "a.ogv"} << 3.4;
     QTest::newRow("cut within its second chain") << "abcut.ogv" << QStringList{"a.ogv", "bcut.ogv"} << 3.4;
+    QTest::newRow("one capture ten times")
+        << "c10.ogv" << QStringList(QVector<QString>(10, "c.ogv").toList()) << 0.0;
 }
 
 void TestEngineLengths::joinedCaptures()
@@ -1532,12 +1545,17 @@ void TestEngineLengths::joinedCaptures()
             QVERIFY2(qAbs(pictures - 3.4) <= frame, text("the first capture", pictures));
         else if (part == "b.ogv")
             QVERIFY2(qAbs(pictures - 6.9) <= frame, text("the second capture", pictures));
+        else if (part == "c.ogv")
+            QVERIFY2(qAbs(pictures - 1.0) <= frame, text("the short capture", pictures));
         else
             QVERIFY2(pictures > 1.0 && pictures < 6.0, text("the cut capture", pictures));
         real += std::max(pictures, sound);
     }
-    // the ffmpeg tool itself stops at the second chain
-    QVERIFY2(pictureEnd(path(src)) < joint + frame, text("the tool decodes", pictureEnd(path(src))));
+    // the ffmpeg tool itself stops at a second chain of serial numbers of
+    // its own
+    if (parts[1] != parts[0])
+        QVERIFY2(pictureEnd(path(src)) < pictureEnd(path(parts[0])) + frame,
+                 text("the tool decodes", pictureEnd(path(src))));
 
     const QByteArray source = u8(path(src));
     InfoHandle info = Info_Create(-1);

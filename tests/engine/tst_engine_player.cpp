@@ -889,6 +889,9 @@ void TestEnginePlayer::playsEveryChain_data()
         << QStringList{"blue:160x120:25:2:440:44100", "red:160x120:25:2.5:660:44100"};
     QTest::newRow("three of other sizes and rates") << QStringList{
         "blue:320x240:25:1.5:440:44100", "red:176x144:15:2:660:22050", "lime:320x240:30:1.8:880:48000"};
+    // one file joined to itself: its chains keep their serial numbers
+    QTest::newRow("one capture three times")
+        << QStringList(QVector<QString>(3, "blue:160x120:25:1.2:440:44100").toList());
     // a long book's chapters, in little: a seek far in opens its chapter
     QTest::newRow("six chapters") << QStringList{
         "blue:160x120:25:1:300:44100",   "red:160x120:25:1:400:44100",  "lime:160x120:25:1:500:44100",
@@ -910,8 +913,12 @@ void TestEnginePlayer::playsEveryChain()
     double real = 0;
     for (int i = 0; i < parts.size(); ++i) {
         const QStringList c = parts[i].split(':');
-        const QString file = m_dir.filePath(QString("%1-%2.ogv").arg(tag).arg(i));
-        QVERIFY(QProcess::execute("sh", {"-c", capture.arg(c[0], c[1], c[2], c[3], c[4], c[5], file)}) == 0);
+        // a part asked again is the same file again
+        const int same = int(parts.indexOf(parts[i]));
+        const QString file = m_dir.filePath(QString("%1-%2.ogv").arg(tag).arg(same));
+        if (same == i)
+            QVERIFY(QProcess::execute("sh", {"-c", capture.arg(c[0], c[1], c[2], c[3], c[4], c[5], file)})
+                    == 0);
         const double pictures = toolDecodes(file, "v");
         const double sound = toolDecodes(file, "a");
         QVERIFY2(qAbs(pictures - sound) <= 0.07, qPrintable(QString("%1 %2").arg(pictures).arg(sound)));

@@ -226,6 +226,20 @@ void ChainReader::setIndex(const std::vector<OggChain>& chains)
     m_fromStart = true;
 }
 
+bool ChainReader::readChainsApart()
+{
+    if (!m_ogg || m_fmt || m_chain != 0 || m_indexed)
+        return false;
+    const int64_t end = nextChainStart(0, INT64_MAX);
+    if (end < 0 || !openChainAt(0, end)) {
+        closeChain();
+        return false;
+    }
+    setShift(0);
+    m_fromStart = true;
+    return true;
+}
+
 std::vector<OggChain> ChainReader::index() const
 {
     std::vector<OggChain> chains{OggChain{}};

@@ -48,6 +48,13 @@ public:
     // its time, without reading anything before it.
     void setIndex(const std::vector<OggChain>& chains);
     bool indexed() const { return m_indexed; }
+    // Before the first read: reads every chain with a demuxer of the
+    // reader's own, each following on from the end of the one before, so
+    // that every chain is met; false when the file is no chained Ogg. The
+    // first demuxer reads on by itself into a chain whose streams keep
+    // their serial numbers (a file joined to itself), its stamps starting
+    // again.
+    bool readChainsApart();
     // The chains met so far, the first included.
     std::vector<OggChain> index() const;
     // Seeks to ts (µs on the file's time line, as avformat_seek_file) in

@@ -360,6 +360,7 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     int err = 0;
     // every chain of a chained Ogg, each following on from the one before
     auto chains = std::make_unique<ChainReader>(fmt);
+    chains->readChainsApart();
     while (pkt && (err = chains->read(pkt)) >= 0) {
         const unsigned s = unsigned(pkt->stream_index);
         if (s < extents.size() && counts(fmt->streams[s]) && !carriesHeaders(fmt->streams[s], pkt)) {
