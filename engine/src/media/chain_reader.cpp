@@ -212,12 +212,14 @@ void ChainReader::setIndex(const std::vector<OggChain>& chains)
         m_beginsUs.push_back(timeSumUs(firstStartUs(), chains[k].beginUs));
     }
     m_indexed = true;
+    m_firstEnd = chains[1].byte;
     // Every chain, the first too, is read by a demuxer of its own that
     // sees its bytes alone: the first demuxer, going on into a later chain
     // of sound by itself, took its packets for the first chain's stream,
     // its pre-skip decoded as sound.
     if (!enterChain(0)) {
         m_indexed = false;
+        m_firstEnd = -1;
         m_bases.clear();
         m_ends.clear();
         m_shiftsUs.clear();
@@ -235,6 +237,7 @@ bool ChainReader::readChainsApart()
         closeChain();
         return false;
     }
+    m_firstEnd = end;
     setShift(0);
     m_fromStart = true;
     return true;
@@ -248,15 +251,15 @@ std::vector<OggChain> ChainReader::index() const
     return chains;
 }
 
-// Opens a chain already met or indexed at its first page: the first one
-// (indexed) with a demuxer of the reader's own, which ends where the next
-// chain begins.
+// Opens a chain already met or indexed at its first page, the first one
+// (indexed or read apart) too, with a demuxer of the reader's own that
+// ends where the next chain begins.
 bool ChainReader::enterChain(size_t number)
 {
-    if (number > m_bases.size() || (number == 0 && !m_indexed))
+    if (number > m_bases.size() || (number == 0 && m_firstEnd < 0))
         return false;
     const int64_t base = number ? m_bases[number - 1] : 0;
-    const int64_t end = number ? m_ends[number - 1] : m_bases[0];
+    const int64_t end = number ? m_ends[number - 1] : m_firstEnd;
     if (!openChainAt(base, end))
         return false;
     m_chain = int(number);

@@ -105,6 +105,9 @@ private:
     // whether the current chain was read from its start (no seek since)
     bool m_fromStart = true;
     bool m_indexed = false; // every chain known from the start
+    // where the second chain begins, when the first is read by a demuxer
+    // of the reader's own (indexed or read apart); -1 otherwise
+    int64_t m_firstEnd = -1;
     // each later chain once met or indexed, by chain number - 1: where it
     // begins and ends in the file, its shift (unknown until it opens), and
     // where it begins on the file's time line, µs
