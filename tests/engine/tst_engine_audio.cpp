@@ -211,6 +211,8 @@ private slots:
     void playbackKeepsTheSoundInStep();
     void deviceGetsTheSoundAtPitchAndVolume();
     void outOfStepSoundIsMended();
+    void seekIntoAJoinedChapter_data();
+    void seekIntoAJoinedChapter();
 
 private:
     QTemporaryDir m_dir;
@@ -348,6 +350,61 @@ void TestEngineAudio::outOfStepSoundIsMended()
         const QString fault = stepFault(f);
         QVERIFY2(fault.isEmpty(), qPrintable(QString(c.name) + ": " + fault));
     }
+}
+
+// Six chapters of sound joined byte for byte (a chained Ogg), each a tone
+// of its own: a seek into a later chapter sounds that chapter's tone from
+// the time asked.
+void TestEngineAudio::seekIntoAJoinedChapter_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<double>("at"); // s
+    QTest::newRow("vorbis, the fifth chapter") << "libvorbis" << 9.3;
+    QTest::newRow("vorbis, the second chapter") << "libvorbis" << 2.5;
+    QTest::newRow("opus, the sixth chapter") << "libopus" << 10.6;
+}
+
+void TestEngineAudio::seekIntoAJoinedChapter()
+{
+    QFETCH(QString, codec);
+    QFETCH(double, at);
+    const double chapter = 2.0;
+    const QString book = m_dir.filePath(codec + "-book.ogg");
+    if (!QFileInfo::exists(book)) {
+        QStringList chapters;
+        for (int i = 0; i < 6; ++i) {
+            chapters << m_dir.filePath(QString("%1-chapter%2.ogg").arg(codec).arg(i));
+            QVERIFY(ffmpeg({"-f", "lavfi", "-i",
+                            QString("sine=f=%1:r=48000:d=%2").arg(300 + 100 * i).arg(chapter), "-ac", "1",
+                            "-c:a", codec, chapters.back()}));
+        }
+        QVERIFY(QProcess::execute("sh", {"-c", "cat " + chapters.join(' ') + " > '" + book + "'"}) == 0);
+    }
+    const QString out = m_dir.filePath("chapter.raw");
+    qputenv("SDL_DISKAUDIOFILE", out.toUtf8());
+    Heard heard;
+    {
+        orv::Player p;
+        QVERIFY(p.open(book.toStdString(), 0, 0));
+        QVERIFY2(std::fabs(p.duration() / 1e6 - 6 * chapter) < 0.03,
+                 qPrintable(QString::number(p.duration())));
+        QVERIFY(p.seek(uint64_t(at * 1e6)));
+        QCOMPARE(p.playTime(), uint64_t(at * 1e6));
+        m_recorder.take();
+        QVERIFY(p.play());
+        QVERIFY(waitFor([&] { return p.playTime() >= uint64_t((at + 0.4) * 1e6); }));
+        p.release();
+        heard = m_recorder.take();
+    }
+    QVERIFY(!heard.fates.empty());
+    // the sound goes on from the time asked (the first frame may begin a
+    // little before it, cut there)
+    const SoundFate& first = heard.fates.front();
+    QVERIFY2(first.ptsUs <= int64_t(at * 1e6) + kTolUs && first.ptsUs + first.lengthUs > int64_t(at * 1e6),
+             qPrintable(us(first.ptsUs)));
+    const Sound sound = measure(heard);
+    const double tone = 300 + 100 * std::floor(at / chapter);
+    QVERIFY2(std::fabs(sound.hz - tone) < 10, qPrintable(QString("%1 Hz for %2").arg(sound.hz).arg(tone)));
 }
 
 QTEST_GUILESS_MAIN(TestEngineAudio)

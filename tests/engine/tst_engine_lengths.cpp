@@ -499,6 +499,24 @@ double soundSeconds(const QString& file)
     return p.readAllStandardOutput().size() / 2 / 8000.0;
 }
 
+// The pitch of a file's sound over [from, from + span), Hz: its sign
+// changes counted, as the ffmpeg tool decodes it.
+double toneHz(const QString& file, double from, double span)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-nostdin", "-v", "error", "-ss", QString::number(from), "-t", QString::number(span), "-i", file,
+             "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+    p.waitForFinished(-1);
+    const QByteArray raw = p.readAllStandardOutput();
+    const auto* f = reinterpret_cast<const float*>(raw.constData());
+    const int n = int(raw.size() / sizeof(float));
+    int changes = 0;
+    for (int i = 1; i < n; ++i)
+        changes += (f[i - 1] < 0) != (f[i] < 0);
+    return n > 1 ? changes / 2.0 / ((n - 1) / 48000.0) : 0.0;
+}
+
 // Where the first stretch of black pictures ("black") or of silence
 // ("silence") at least 0.3 s long ends in a file, s; -1 for none.
 double stillEnd(const QString& file, const QString& kind)
@@ -561,6 +579,17 @@ bool makeJoinedCaptures(const QString& dir)
     if (!shell(first) || !shell(second))
         return false;
     if (!shell(QString("cd %1 && cat a.ogv b.ogv > ab.ogv && cat a.ogv b.ogv a.ogv > aba.ogv").arg(dir)))
+        return false;
+    // a short capture that begins as the second does, joined to itself ten
+    // times: its chains keep their serial numbers
+    const QString shortOne =
+        capture.arg("color=c=black:s=320x240:r=25:d=0.4[b];testsrc2=s=320x240:r=25:d=0.6[t];"
+                    "[b][t]concat=n=2:v=1:a=0",
+                    "anullsrc=r=44100:cl=mono:d=0.4[q];sine=f=660:r=44100:d=0.63[n];"
+                    "[q][n]concat=n=2:v=0:a=1",
+                    dir + "/c.ogv");
+    if (!shell(shortOne)
+        || !shell(QString("cd %1 && for i in 1 2 3 4 5 6 7 8 9 10; do cat c.ogv; done > c10.ogv").arg(dir)))
         return false;
     // cut halfway into the second capture, and that capture's part of it
     const qint64 firstSize = QFileInfo(dir + "/a.ogv").size();
@@ -778,11 +807,20 @@ void TestEngineLengths::initTestCase()
         double seconds;
         const char* codec;
     } parts[] = {
-        {"v22m.ogg", 22050, 1, 5.3, "libvorbis"}, {"v44s.ogg", 44100, 2, 4.6, "libvorbis"},
-        {"v48s.ogg", 48000, 2, 3.1, "libvorbis"}, {"v44m.ogg", 44100, 1, 3.2, "libvorbis"},
-        {"v44t.ogg", 44100, 2, 2.9, "libvorbis"}, {"f44s.oga", 44100, 2, 3.9, "flac"},
-        {"f32m.oga", 32000, 1, 4.4, "flac"},      {"o24m.opus", 24000, 1, 3.3, "libopus"},
+        {"v22m.ogg", 22050, 1, 5.3, "libvorbis"},
+        {"v44s.ogg", 44100, 2, 4.6, "libvorbis"},
+        {"v48s.ogg", 48000, 2, 3.1, "libvorbis"},
+        {"v44m.ogg", 44100, 1, 3.2, "libvorbis"},
+        {"v44t.ogg", 44100, 2, 2.9, "libvorbis"},
+        {"f44s.oga", 44100, 2, 3.9, "flac"},
+        {"f32m.oga", 32000, 1, 4.4, "flac"},
+        {"o24m.opus", 24000, 1, 3.3, "libopus"},
         {"o48s.opus", 48000, 2, 2.7, "libopus"},
+        // three pre-skips: libopus's own, its low delay one, the native encoder's
+        {"p1.opus", 48000, 1, 3.0, "libopus"},
+        {"p2.opus", 48000, 1, 4.0, "libopus -application lowdelay"},
+        {"p3.opus", 48000, 1, 2.5, "opus -strict -2"},
+        {"once.opus", 48000, 1, 1.0, "libopus"},
     };
     int freq = 440;
     for (const auto& p : parts)
@@ -795,6 +833,8 @@ void TestEngineLengths::initTestCase()
         {"samerate.ogg", {"v44s.ogg", "v44t.ogg"}},
         {"rates.oga", {"f44s.oga", "f32m.oga"}},
         {"chains.opus", {"o24m.opus", "o48s.opus"}},
+        {"preskips.opus", {"p1.opus", "p2.opus", "p3.opus"}},
+        {"twenty.opus", QVector<QString>(20, "once.opus").toList()},
     };
     for (auto it = joins.begin(); it != joins.end(); ++it) {
         QStringList files;
@@ -1314,6 +1354,9 @@ void TestEngineLengths::chainedSound_data()
             << "rates.oga" << QByteArray(container) << flac << flac << -1.0;
     const QStringList opus{"o24m.opus", "o48s.opus"};
     QTest::newRow("opus chains") << "chains.opus" << QByteArray("m4a") << opus << opus << -1.0;
+    const QStringList twenty = QVector<QString>(20, "once.opus").toList();
+    QTest::newRow("one opus file twenty times")
+        << "twenty.opus" << QByteArray("m4a") << twenty << twenty << -1.0;
     QTest::newRow("cut within its last chain")
         << "ratescut.ogg" << QByteArray("m4a") << rates << QStringList{"ratescut.ogg"} << m_cutChainSeconds;
     QTest::newRow("second chain undecodable")
@@ -1555,13 +1598,15 @@ void TestEngineLengths::joinedCaptures_data()
 {
     QTest::addColumn<QString>("src");
     QTest::addColumn<QStringList>("parts"); // the captures joined, as the tool reads each
-    QTest::addColumn<double>("joint"); // where the second begins, s
+    QTest::addColumn<double>("joint"); // where the first capture that opens in black begins, s
 
     static const bool made = makeJoinedCaptures(m_dir.path());
     QVERIFY(made);
     QTest::newRow("two chains") << "ab.ogv" << QStringList{"a.ogv", "b.ogv"} << 3.4;
     QTest::newRow("three chains") << "aba.ogv" << QStringList{"a.ogv", "b.ogv", "a.ogv"} << 3.4;
     QTest::newRow("cut within its second chain") << "abcut.ogv" << QStringList{"a.ogv", "bcut.ogv"} << 3.4;
+    QTest::newRow("one capture ten times")
+        << "c10.ogv" << QStringList(QVector<QString>(10, "c.ogv").toList()) << 0.0;
 }
 
 void TestEngineLengths::joinedCaptures()
@@ -1587,12 +1632,17 @@ void TestEngineLengths::joinedCaptures()
             QVERIFY2(qAbs(pictures - 3.4) <= frame, text("the first capture", pictures));
         else if (part == "b.ogv")
             QVERIFY2(qAbs(pictures - 6.9) <= frame, text("the second capture", pictures));
+        else if (part == "c.ogv")
+            QVERIFY2(qAbs(pictures - 1.0) <= frame, text("the short capture", pictures));
         else
             QVERIFY2(pictures > 1.0 && pictures < 6.0, text("the cut capture", pictures));
         real += std::max(pictures, sound);
     }
-    // the ffmpeg tool itself stops at the second chain
-    QVERIFY2(pictureEnd(path(src)) < joint + frame, text("the tool decodes", pictureEnd(path(src))));
+    // the ffmpeg tool itself stops at a second chain of serial numbers of
+    // its own
+    if (parts[1] != parts[0])
+        QVERIFY2(pictureEnd(path(src)) < pictureEnd(path(parts[0])) + frame,
+                 text("the tool decodes", pictureEnd(path(src))));
 
     const QByteArray source = u8(path(src));
     InfoHandle info = Info_Create(-1);
@@ -1675,6 +1725,13 @@ void TestEngineLengths::chainedTrim_data()
     QTest::newRow("captures, in the second, 3 s") << "ab.ogv" << ab << 5.0 << 3.0 << false;
     QTest::newRow("sound, merged, in the second chain") << "rates.ogg" << rates << 6.0 << 0.0 << true;
     QTest::newRow("captures, merged, in the second") << "ab.ogv" << ab << 5.0 << 0.0 << true;
+    const QStringList preskips{"p1.opus", "p2.opus", "p3.opus"};
+    QTest::newRow("opus of three pre-skips, in the third, 1.5 s")
+        << "preskips.opus" << preskips << 8.0 << 1.5 << false;
+    QTest::newRow("opus of three pre-skips, 4 s from the second")
+        << "preskips.opus" << preskips << 4.0 << 4.0 << false;
+    QTest::newRow("opus of three pre-skips, merged, in the third")
+        << "preskips.opus" << preskips << 8.0 << 1.5 << true;
 }
 
 void TestEngineLengths::chainedTrim()
@@ -1749,6 +1806,20 @@ void TestEngineLengths::chainedTrim()
     // no chain broken up: no silence where the sound chains meet
     if (!pictures)
         QCOMPARE(stillSpans(out, false, true), QStringList());
+    // each part's tone where the range holds it
+    double partBegin = 0;
+    for (const QString& part : parts) {
+        const double partEnd = partBegin + soundSeconds(path(part));
+        const double from = std::max(partBegin, begin) - begin, to = std::min(partEnd, begin + asked) - begin;
+        if (!pictures && to - from > 0.5) {
+            const double tone = toneHz(path(part), 0.2, 0.5);
+            const double heard = toneHz(out, from + 0.15, to - from - 0.3);
+            QVERIFY2(
+                qAbs(heard - tone) <= 15,
+                qPrintable(QString("%1 Hz from %2 s, %3's %4 Hz").arg(heard).arg(from).arg(part).arg(tone)));
+        }
+        partBegin = partEnd;
+    }
 }
 
 // A split of captures joined end to end in a container whose clock may

@@ -167,12 +167,16 @@ void TestEngineMerger::initTestCase()
     // repeats), each stream with a random serial number, joined byte for
     // byte; and the joined file cut halfway into the second capture.
     const QStringList theora{"-c:v", "libtheora", "-c:a", "libvorbis"};
-    auto capture = [&](const QString& name, const char* colour, int hz, double seconds) {
-        return ffmpeg(
-            QStringList{"-f", "lavfi", "-i",
-                        QString("color=%1:s=320x240:r=25:d=%2,noise=alls=6:allf=t").arg(colour).arg(seconds),
-                        "-f", "lavfi", "-i", QString("sine=f=%1:r=44100:d=%2").arg(hz).arg(seconds)}
-            + theora + QStringList{m_dir.filePath(name)});
+    auto capture = [&](const QString& name, const char* colour, int hz, double seconds,
+                       const QString& size = "320x240", int rate = 25, int soundRate = 44100) {
+        return ffmpeg(QStringList{"-f", "lavfi", "-i",
+                                  QString("color=%1:s=%2:r=%3:d=%4,noise=alls=6:allf=t")
+                                      .arg(colour, size)
+                                      .arg(rate)
+                                      .arg(seconds),
+                                  "-f", "lavfi", "-i",
+                                  QString("sine=f=%1:r=%2:d=%3").arg(hz).arg(soundRate).arg(seconds)}
+                      + theora + QStringList{m_dir.filePath(name)});
     };
     QVERIFY(capture("green.ogv", "green", 700, 1.2));
     QVERIFY(capture("yellow.ogv", "yellow", 300, 1.6));
@@ -192,6 +196,12 @@ void TestEngineMerger::initTestCase()
              qPrintable(QString::number(decoded("yellowcut.ogv"))));
     m_joined["joined.ogv"] = decoded("green.ogv") + decoded("yellow.ogv");
     m_joined["joinedcut.ogv"] = decoded("green.ogv") + decoded("yellowcut.ogv");
+    // three of other sizes, picture rates and sound rates
+    QVERIFY(capture("small.ogv", "cyan", 500, 2.0, "176x144", 15, 22050));
+    QVERIFY(capture("fast.ogv", "blue", 900, 1.8, "320x240", 30, 48000));
+    QVERIFY(writeAll(m_dir.filePath("three.ogv"),
+                     green + readAll(m_dir.filePath("small.ogv")) + readAll(m_dir.filePath("fast.ogv"))));
+    m_joined["three.ogv"] = decoded("green.ogv") + decoded("small.ogv") + decoded("fast.ogv");
 }
 
 void TestEngineMerger::mergesAndNormalises()
@@ -337,6 +347,8 @@ void TestEngineMerger::damagedItems_data()
                                      << QList<int>{0, 0, 0} << -1.0;
     QTest::newRow("joined captures, cut")
         << QStringList{"before.mkv", "joinedcut.ogv", "after.mkv"} << QList<int>{0, 0, 0} << -1.0;
+    QTest::newRow("joined captures of other sizes and rates")
+        << QStringList{"before.mkv", "three.ogv", "after.mkv"} << QList<int>{0, 0, 0} << -1.0;
 }
 
 // A cut item holds what it has and the next follows straight on; a failed

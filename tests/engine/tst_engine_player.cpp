@@ -188,6 +188,7 @@ private slots:
     void stillPicturesKeepTheirText_data();
     void stillPicturesKeepTheirText();
     void decodingYieldsToTheCaller();
+    void playsEveryChain_data();
     void playsEveryChain();
     void playsJoinedCaptures_data();
     void playsJoinedCaptures();
@@ -953,31 +954,68 @@ void TestEnginePlayer::decodingYieldsToTheCaller()
     QCOMPARE(Player_Release(p), 1);
 }
 
-// Two captures of picture and sound joined byte for byte, each stream with
-// a random serial number of its own (a blue picture, then a red one, each
-// with a little noise so that no picture repeats the one before): the
-// player tells the length of both, seeks into the second and plays to its
-// end.
+// Captures of picture and sound joined byte for byte, each stream with a
+// random serial number of its own (each part a colour of its own, with a
+// little noise so that no picture repeats the one before): the player
+// tells the length of all, seeks into each part, plays through every
+// joint to the last one's end, and seeks again into each part once met.
+void TestEnginePlayer::playsEveryChain_data()
+{
+    QTest::addColumn<QStringList>("parts"); // colour:size:rate:seconds:tone:sound rate
+    QTest::newRow("two of the same settings")
+        << QStringList{"blue:160x120:25:1.2:440:44100", "red:160x120:25:1.6:660:44100"};
+    QTest::newRow("two of the same settings, 2 and 2.5 s")
+        << QStringList{"blue:160x120:25:2:440:44100", "red:160x120:25:2.5:660:44100"};
+    QTest::newRow("three of other sizes and rates") << QStringList{
+        "blue:320x240:25:1.5:440:44100", "red:176x144:15:2:660:22050", "lime:320x240:30:1.8:880:48000"};
+    // one file joined to itself: its chains keep their serial numbers
+    QTest::newRow("one capture three times")
+        << QStringList(QVector<QString>(3, "blue:160x120:25:1.2:440:44100").toList());
+    // a long book's chapters, in little: a seek far in opens its chapter
+    QTest::newRow("six chapters") << QStringList{
+        "blue:160x120:25:1:300:44100",   "red:160x120:25:1:400:44100",  "lime:160x120:25:1:500:44100",
+        "yellow:160x120:25:1:600:44100", "cyan:160x120:25:1:700:44100", "fuchsia:160x120:25:1:800:44100"};
+}
+
 void TestEnginePlayer::playsEveryChain()
 {
+    QFETCH(QStringList, parts);
     const QString capture =
-        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=%1:s=160x120:r=25:d=%2,noise=alls=6:allf=t "
-        "-f lavfi -i sine=f=%3:r=44100:d=%2 -c:v libtheora -c:a libvorbis %4";
-    const QString first = m_dir.filePath("blue.ogv");
-    const QString second = m_dir.filePath("red.ogv");
-    const QString joined = m_dir.filePath("bluered.ogv");
-    QVERIFY(QProcess::execute("sh", {"-c", capture.arg("blue").arg(1.2).arg(440).arg(first)}) == 0);
-    QVERIFY(QProcess::execute("sh", {"-c", capture.arg("red").arg(1.6).arg(660).arg(second)}) == 0);
-    QVERIFY(QProcess::execute("sh", {"-c", QString("cat %1 %2 > %3").arg(first, second, joined)}) == 0);
+        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=%1:s=%2:r=%3:d=%4,noise=alls=6:allf=t "
+        "-f lavfi -i sine=f=%5:r=%6:d=%4 -c:v libtheora -c:a libvorbis %7";
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+    const QString joined = m_dir.filePath(tag + ".ogv");
+    QStringList files;
+    QVector<double> begins; // each part's start on the joined time line
+    QVector<Rgb> colours;
     // what was written, as the ffmpeg tool decodes each capture
     double real = 0;
-    for (const QString& part : {first, second}) {
-        const double pictures = toolDecodes(part, "v");
-        const double sound = toolDecodes(part, "a");
-        QVERIFY2(qAbs(pictures - sound) <= 0.04, qPrintable(QString::number(sound)));
+    for (int i = 0; i < parts.size(); ++i) {
+        const QStringList c = parts[i].split(':');
+        // a part asked again is the same file again
+        const int same = int(parts.indexOf(parts[i]));
+        const QString file = m_dir.filePath(QString("%1-%2.ogv").arg(tag).arg(same));
+        if (same == i)
+            QVERIFY(QProcess::execute("sh", {"-c", capture.arg(c[0], c[1], c[2], c[3], c[4], c[5], file)})
+                    == 0);
+        const double pictures = toolDecodes(file, "v");
+        const double sound = toolDecodes(file, "a");
+        QVERIFY2(qAbs(pictures - sound) <= 0.07, qPrintable(QString("%1 %2").arg(pictures).arg(sound)));
+        files << file;
+        begins << real;
+        static const QMap<QString, Rgb> named{{"blue", {0, 0, 255}},   {"red", {255, 0, 0}},
+                                              {"lime", {0, 255, 0}},   {"yellow", {255, 255, 0}},
+                                              {"cyan", {0, 255, 255}}, {"fuchsia", {255, 0, 255}}};
+        colours << named.value(c[0]);
         real += std::max(pictures, sound);
     }
-    QVERIFY2(qAbs(real - 2.8) <= 0.08, qPrintable(QString::number(real)));
+    QVERIFY(QProcess::execute("sh", {"-c", QString("cat %1 > %2").arg(files.join(' '), joined)}) == 0);
+    const auto partAt = [&](double at) {
+        int k = 0;
+        while (k + 1 < begins.size() && at >= begins[k + 1])
+            ++k;
+        return k;
+    };
 
     Seen seen;
     PlayerHandle p = Player_Create(27);
@@ -985,29 +1023,32 @@ void TestEnginePlayer::playsEveryChain()
     QCOMPARE(Player_Open(p, u8(joined)), 1);
     QVERIFY2(qAbs(Player_GetDuration(p) / 1e6 - real) <= 0.08,
              qPrintable(QString::number(Player_GetDuration(p))));
-    // a time in the second capture shows its picture
-    QCOMPARE(Player_Seek(p, 2000000), 1);
-    QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), Rgb{255, 0, 0}), qPrintable(colourName(seen.at(80, 60))));
-    QVERIFY2(qAbs(Player_GetPlayTime(p) / 1e6 - 2.0) <= 0.04,
-             qPrintable(QString::number(Player_GetPlayTime(p))));
-    // from the start, playback goes through the joint to the second's end
-    QCOMPARE(Player_Seek(p, 0), 1);
-    QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), Rgb{0, 0, 255}), qPrintable(colourName(seen.at(80, 60))));
+    // a time in each part, not yet met and then met, shows that part's
+    // picture; the picture shown is the first at or after the time
+    const auto seekInto = [&](double at) {
+        QCOMPARE(Player_Seek(p, uint64_t(at * 1e6)), 1);
+        const Rgb colour = colours[partAt(at)];
+        QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), colour),
+                 qPrintable(QString("%1 at %2").arg(colourName(seen.at(seen.w / 2, seen.h / 2))).arg(at)));
+        const double told = Player_GetPlayTime(p) / 1e6;
+        QVERIFY2(told >= at - 0.001 && told <= at + 0.07, qPrintable(QString("%1 for %2").arg(told).arg(at)));
+    };
+    for (int k = 0; k < begins.size() && !QTest::currentTestFailed(); ++k)
+        seekInto(begins[k] + 0.6);
+    // from the start, playback goes through every joint to the last's end
+    seekInto(0);
+    if (QTest::currentTestFailed())
+        return;
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(Player_Play(p), 1);
     QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
     QVERIFY2(timer.elapsed() / 1000.0 >= real - 0.1, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(Player_GetPlayTime(p), Player_GetDuration(p));
-    QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), Rgb{255, 0, 0}), qPrintable(colourName(seen.at(80, 60))));
-    // the second capture, once met, is sought within, then back in the first
-    for (const uint64_t at : {uint64_t(2000000), uint64_t(400000)}) {
-        QCOMPARE(Player_Seek(p, at), 1);
-        const Rgb colour = at > 1200000 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
-        QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), colour), qPrintable(colourName(seen.at(80, 60))));
-        QVERIFY2(qAbs(double(Player_GetPlayTime(p)) - double(at)) <= 40000,
-                 qPrintable(QString::number(Player_GetPlayTime(p))));
-    }
+    QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), colours.back()),
+             qPrintable(colourName(seen.at(seen.w / 2, seen.h / 2))));
+    for (int k = int(begins.size()) - 1; k >= 0 && !QTest::currentTestFailed(); --k)
+        seekInto(begins[k] + 0.4);
     QCOMPARE(Player_Release(p), 1);
 }
 
@@ -1080,8 +1121,9 @@ void TestEnginePlayer::playsJoinedCaptures()
 
 // Sound files joined byte for byte whose rates and layouts differ: the
 // demuxer stamps a later chain's packets in its own samples, counted in the
-// first chain's time base. The player tells the length of every chain,
-// plays a time sought in a later chain, and plays to the real end.
+// first chain's time base; at the same settings they count from 0 again.
+// The player tells the length of every chain, plays a time sought in a
+// later chain, and plays to the real end at its pace.
 void TestEnginePlayer::playsSoundChainsAtTheirRates_data()
 {
     QTest::addColumn<QString>("codec");
@@ -1091,6 +1133,10 @@ void TestEnginePlayer::playsSoundChainsAtTheirRates_data()
     QTest::newRow("vorbis, 44.1 kHz stereo, 22.05 kHz mono, 48 kHz stereo")
         << "libvorbis" << QStringList{"44100:2:1.2", "22050:1:1.5", "48000:2:1.0"};
     QTest::newRow("flac, 44.1 then 32 kHz") << "flac" << QStringList{"44100:2:1.5", "32000:2:1.2"};
+    QTest::newRow("vorbis, two of the same settings")
+        << "libvorbis" << QStringList{"48000:1:2", "48000:1:2.5"};
+    QTest::newRow("flac, two of the same settings") << "flac" << QStringList{"48000:1:2", "48000:1:2.5"};
+    QTest::newRow("opus, two of the same settings") << "libopus" << QStringList{"48000:1:2", "48000:1:2.5"};
 }
 
 void TestEnginePlayer::playsSoundChainsAtTheirRates()

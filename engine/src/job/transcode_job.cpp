@@ -446,6 +446,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
     const int vIndex = run.hasVideo ? item.videoStream : -1;
     const int aIndex = run.hasAudio ? item.audioStream : -1;
     DecodeLoop loop(item.input->fmt());
+    loop.setChainIndex(item.input->chainIndex());
     const CaptureIndex* captures = nullptr;
     int64_t soughtPos = -1;
     if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads, &captures, &soughtPos)) {

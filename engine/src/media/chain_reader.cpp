@@ -33,6 +33,7 @@ ChainReader::ChainReader(AVFormatContext* fmt)
             && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
     , m_flv(fmt && fmt->iformat && std::strcmp(fmt->iformat->name, "flv") == 0 && fmt->pb
             && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
+    , m_firstStreams(fmt ? fmt->nb_streams : 0)
     , m_endUs(kUnknownUs)
 {}
 
@@ -48,6 +49,16 @@ void ChainReader::closeChain()
     }
     m_toFirst.clear();
     m_shift.clear();
+    m_end = -1;
+}
+
+int ChainReader::toFirst(int index) const
+{
+    if (index < 0)
+        return -1;
+    if (!m_fmt)
+        return unsigned(index) < m_firstStreams ? index : -1;
+    return size_t(index) < m_toFirst.size() ? m_toFirst[size_t(index)] : -1;
 }
 
 const AVStream* ChainReader::stream(int index) const
@@ -56,7 +67,7 @@ const AVStream* ChainReader::stream(int index) const
         return nullptr;
     if (!m_fmt)
         return m_first->streams[index];
-    for (size_t i = 0; i < m_toFirst.size(); ++i)
+    for (size_t i = 0; i < m_toFirst.size() && i < m_fmt->nb_streams; ++i)
         if (m_toFirst[i] == index)
             return m_fmt->streams[i];
     return nullptr;
@@ -68,6 +79,11 @@ int ChainReader::readIo(void* opaque, uint8_t* buffer, int size)
     // the first demuxer's own reading: its interrupt, its file
     AVIOContext* pb = self->m_first->pb;
     const int64_t at = self->m_base + self->m_pos;
+    // the chain's own bytes alone
+    if (self->m_end >= 0)
+        size = int(std::min<int64_t>(size, self->m_end - at));
+    if (size <= 0)
+        return AVERROR_EOF;
     if (avio_tell(pb) != at) {
         const int64_t r = avio_seek(pb, at, SEEK_SET);
         if (r < 0)
@@ -82,7 +98,7 @@ int ChainReader::readIo(void* opaque, uint8_t* buffer, int size)
 int64_t ChainReader::seekIo(void* opaque, int64_t offset, int whence)
 {
     auto* self = static_cast<ChainReader*>(opaque);
-    const int64_t size = avio_size(self->m_first->pb);
+    const int64_t size = self->m_end >= 0 ? self->m_end : avio_size(self->m_first->pb);
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE)
         return size < 0 ? size : size - self->m_base;
@@ -168,11 +184,12 @@ int64_t ChainReader::nextFlvStart(int64_t from)
     return -1;
 }
 
-bool ChainReader::openChainAt(int64_t start)
+bool ChainReader::openChainAt(int64_t start, int64_t end)
 {
     closeChain();
     m_base = start;
     m_pos = 0;
+    m_end = end;
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
     m_io = buffer ? avio_alloc_context(buffer, kIoBuffer, 0, this, &readIo, nullptr, &seekIo) : nullptr;
     if (!m_io) {
@@ -224,9 +241,106 @@ void ChainReader::setShift(int64_t shiftUs)
             knownTime(shiftUs) ? av_rescale_q(shiftUs, AV_TIME_BASE_Q, m_first->streams[i]->time_base) : 0;
 }
 
+int64_t ChainReader::firstStartUs() const
+{
+    return m_first && m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
+}
+
+void ChainReader::setIndex(const std::vector<OggChain>& chains)
+{
+    if (!m_ogg || chains.size() < 2 || m_chain != 0 || m_fmt)
+        return;
+    m_bases.clear();
+    m_ends.clear();
+    m_shiftsUs.clear();
+    m_beginsUs.clear();
+    for (size_t k = 1; k < chains.size(); ++k) {
+        m_bases.push_back(chains[k].byte);
+        m_ends.push_back(k + 1 < chains.size() ? chains[k + 1].byte : -1);
+        m_shiftsUs.push_back(kUnknownUs);
+        m_beginsUs.push_back(timeSumUs(firstStartUs(), chains[k].beginUs));
+    }
+    m_indexed = true;
+    m_firstEnd = chains[1].byte;
+    // Every chain, the first too, is read by a demuxer of its own that
+    // sees its bytes alone: the first demuxer, going on into a later chain
+    // of sound by itself, took its packets for the first chain's stream,
+    // its pre-skip decoded as sound.
+    if (!enterChain(0)) {
+        m_indexed = false;
+        m_firstEnd = -1;
+        m_bases.clear();
+        m_ends.clear();
+        m_shiftsUs.clear();
+        m_beginsUs.clear();
+    }
+    m_fromStart = true;
+}
+
+bool ChainReader::readChainsApart()
+{
+    if (!m_ogg || m_fmt || m_chain != 0 || m_indexed)
+        return false;
+    // the search reads the first demuxer's file: a file of one chain is
+    // then read on by that demuxer from where it was
+    const int64_t was = avio_tell(m_first->pb);
+    const int64_t end = nextChainStart(0, INT64_MAX);
+    if (end < 0 || !openChainAt(0, end)) {
+        closeChain();
+        avio_seek(m_first->pb, was, SEEK_SET);
+        return false;
+    }
+    m_firstEnd = end;
+    setShift(0);
+    m_fromStart = true;
+    return true;
+}
+
+std::vector<OggChain> ChainReader::index() const
+{
+    std::vector<OggChain> chains{OggChain{}};
+    for (size_t k = 0; k < m_bases.size(); ++k)
+        chains.push_back(OggChain{m_bases[k], timeDiffUs(m_beginsUs[k], firstStartUs())});
+    return chains;
+}
+
+// Opens a chain already met or indexed at its first page, the first one
+// (indexed or read apart) too, with a demuxer of the reader's own that
+// ends where the next chain begins.
+bool ChainReader::enterChain(size_t number)
+{
+    if (number > m_bases.size() || (number == 0 && m_firstEnd < 0))
+        return false;
+    const int64_t base = number ? m_bases[number - 1] : 0;
+    const int64_t end = number ? m_ends[number - 1] : m_firstEnd;
+    if (!openChainAt(base, end))
+        return false;
+    m_chain = int(number);
+    if (number == 0) {
+        setShift(0);
+        return true;
+    }
+    int64_t& shift = m_shiftsUs[number - 1];
+    if (!knownTime(shift))
+        shift =
+            timeDiffUs(m_beginsUs[number - 1], m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0);
+    setShift(shift);
+    return true;
+}
+
 bool ChainReader::openNext(int64_t stoppedAt)
 {
-    const int64_t start = m_flv ? nextFlvStart(m_lastPos) : nextChainStart(m_fmt ? m_base : 0, stoppedAt);
+    if (size_t(m_chain) < m_bases.size()) {
+        // a chain already met or indexed
+        if (!enterChain(size_t(m_chain) + 1))
+            return false;
+        m_fromStart = true;
+        logf(LogDebug, "chain %d begins at byte %lld", m_chain, static_cast<long long>(m_base));
+        return true;
+    }
+    const int64_t start = m_flv ? nextFlvStart(m_lastPos)
+        : m_fmt && m_end >= 0   ? m_end
+                                : nextChainStart(m_fmt ? m_base : 0, stoppedAt);
     if (start < 0)
         return false;
     // its times follow on from the end of what came before, one shift for
@@ -238,11 +352,17 @@ bool ChainReader::openNext(int64_t stoppedAt)
         if (!knownTime(beforeUs))
             beforeUs = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
     }
-    if (!openChainAt(start))
+    // an FLV demuxer ends at the next file's header by itself
+    const int64_t end = m_flv    ? -1
+        : number < m_ends.size() ? m_ends[number]
+                                 : nextChainStart(start, INT64_MAX);
+    if (!openChainAt(start, end))
         return false;
     if (number >= m_shiftsUs.size()) {
         const int64_t ownStartUs = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
         m_bases.resize(number + 1, 0);
+        m_ends.resize(number + 1, -1);
+        m_ends[number] = end;
         m_shiftsUs.resize(number + 1, 0);
         m_beginsUs.resize(number + 1, 0);
         m_bases[number] = start;
@@ -269,24 +389,21 @@ bool ChainReader::seekLater(int64_t ts)
 {
     rewind();
     size_t k = m_beginsUs.size();
-    while (k > 0 && (!knownTime(m_shiftsUs[k - 1]) || m_beginsUs[k - 1] > ts))
+    while (k > 0 && ((!m_indexed && !knownTime(m_shiftsUs[k - 1])) || m_beginsUs[k - 1] > ts))
         --k;
-    if (k == 0 || !openChainAt(m_bases[k - 1])) {
-        closeChain();
+    if ((k == 0 && !m_indexed) || !enterChain(k)) {
+        rewind();
         return false;
     }
-    m_chain = int(k);
-    setShift(m_shiftsUs[k - 1]);
-    const int64_t own = ts - m_shiftsUs[k - 1];
+    const int64_t own = k ? ts - m_shiftsUs[k - 1] : ts;
     logf(LogDebug, "seeking %.3f s in chain %d", double(ts) / 1e6, m_chain);
     if (avformat_seek_file(m_fmt, -1, INT64_MIN, own, own, 0) >= 0)
         return true;
     // no seek point: the chain from its start
-    if (!openChainAt(m_bases[k - 1])) {
+    if (!enterChain(k)) {
         rewind();
         return false;
     }
-    setShift(m_shiftsUs[k - 1]);
     m_fromStart = true;
     return true;
 }
@@ -296,10 +413,9 @@ bool ChainReader::seekLater(int64_t ts)
 int64_t ChainReader::currentChainEndUs()
 {
     if (m_fmt) {
-        // a later chain opens again at its first page
-        if (!openChainAt(m_base))
+        // a chain opens again at its first page
+        if (!enterChain(size_t(m_chain)))
             return m_endUs;
-        setShift(m_shiftsUs[size_t(m_chain) - 1]);
     } else {
         const int64_t start = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
         if (avformat_seek_file(m_first, -1, INT64_MIN, start, start, 0) < 0)
@@ -309,6 +425,11 @@ int64_t ChainReader::currentChainEndUs()
     followDiscard();
     AVPacket* pkt = av_packet_alloc();
     while (pkt && av_read_frame(m_fmt ? m_fmt : m_first, pkt) >= 0) {
+        // the first demuxer may go on into the next chain's streams
+        if (!m_fmt && toFirst(pkt->stream_index) < 0) {
+            av_packet_unref(pkt);
+            break;
+        }
         if (place(pkt))
             noteEnd(pkt);
         av_packet_unref(pkt);
@@ -324,7 +445,7 @@ void ChainReader::followDiscard()
     if (m_fmt)
         for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
             m_fmt->streams[i]->discard =
-                m_toFirst[i] >= 0 ? m_first->streams[m_toFirst[i]]->discard : AVDISCARD_ALL;
+                toFirst(int(i)) >= 0 ? m_first->streams[toFirst(int(i))]->discard : AVDISCARD_ALL;
 }
 
 // A later chain's packet as the first chain's stream it stands for would
@@ -333,7 +454,7 @@ bool ChainReader::place(AVPacket* pkt)
 {
     if (!m_fmt)
         return true;
-    const int to = m_toFirst[size_t(pkt->stream_index)];
+    const int to = toFirst(pkt->stream_index);
     if (to < 0)
         return false;
     const AVRational from = m_fmt->streams[pkt->stream_index]->time_base;
@@ -368,7 +489,8 @@ int ChainReader::read(AVPacket* pkt)
     while (true) {
         followDiscard();
         const int r = av_read_frame(m_fmt ? m_fmt : m_first, pkt);
-        if (r >= 0) {
+        int64_t stoppedAt = -1;
+        if (r >= 0 && (m_fmt || !m_ogg || toFirst(pkt->stream_index) >= 0)) {
             if (!place(pkt)) {
                 av_packet_unref(pkt);
                 continue;
@@ -378,16 +500,26 @@ int ChainReader::read(AVPacket* pkt)
                 m_lastPos = pkt->pos;
             return r;
         }
-        // Only an Ogg demuxer that gave up (not its end, not a stop) meets
-        // a chain it cannot read; an FLV demuxer ends at the next file's
-        // header.
-        const AVIOInterruptCB& cb = m_first->interrupt_callback;
-        if (!(m_ogg || m_flv) || r == AVERROR(EAGAIN) || (m_ogg && r == AVERROR_EOF) || r == AVERROR_EXIT
-            || (cb.callback && cb.callback(cb.opaque)))
-            return r;
-        const int64_t stoppedAt = m_fmt ? m_base + avio_tell(m_fmt->pb) : avio_tell(m_first->pb);
+        if (r >= 0) {
+            // The first demuxer, after a seek, took a later chain's
+            // streams as its own: that chain begins by here.
+            stoppedAt = avio_tell(m_first->pb);
+            av_packet_unref(pkt);
+        } else {
+            // Only an Ogg demuxer that gave up (not its end, not a stop)
+            // meets a chain it cannot read, or a later chain's that ends
+            // where the next begins; an FLV demuxer ends at the next
+            // file's header.
+            const AVIOInterruptCB& cb = m_first->interrupt_callback;
+            if (!(m_ogg || m_flv) || r == AVERROR(EAGAIN) || r == AVERROR_EXIT
+                || (cb.callback && cb.callback(cb.opaque)))
+                return r;
+            if (m_ogg && r == AVERROR_EOF && !(m_fmt && m_end >= 0))
+                return r;
+            stoppedAt = m_fmt ? (m_end >= 0 ? m_end : m_base + avio_tell(m_fmt->pb)) : avio_tell(m_first->pb);
+        }
         if (!openNext(stoppedAt))
-            return r;
+            return r < 0 ? r : AVERROR_EOF;
     }
 }
 

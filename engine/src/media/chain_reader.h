@@ -5,10 +5,12 @@
 // of its own at that chain's first page, over the same file, and hands on
 // its packets as if the first demuxer had read them: their streams mapped
 // by kind onto the first chain's, their time stamps in those streams' time
-// bases, following on from the end of what came before. FLV recordings
-// joined end to end (`cat a.flv b.flv`) are read on alike: the FLV demuxer
-// ends at the second's file header, where the reader opens a demuxer of
-// its own.
+// bases, following on from the end of what came before. A later chain's
+// demuxer sees its chain's bytes alone: one that met the next chain's
+// pages (a seek's search does) would take their streams as its own. FLV
+// recordings joined end to end (`cat a.flv b.flv`) are read on alike: the
+// FLV demuxer ends at the second's file header, where the reader opens a
+// demuxer of its own.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,14 @@ extern "C" {
 }
 
 namespace orv {
+
+// Where a chain of a chained Ogg begins: its first page's byte in the
+// file, and its time, µs from the file's start.
+struct OggChain
+{
+    int64_t byte = 0;
+    int64_t beginUs = 0;
+};
 
 class ChainReader
 {
@@ -35,10 +45,25 @@ public:
     int read(AVPacket* pkt);
     // Back to the first chain, before the caller seeks its demuxer.
     void rewind();
+    // Every chain of the file, the first included, as the length read
+    // found them, before the first read: each chain is then read by a
+    // demuxer of the reader's own, and a seek opens the chain that holds
+    // its time, without reading anything before it.
+    void setIndex(const std::vector<OggChain>& chains);
+    bool indexed() const { return m_indexed; }
+    // Before the first read: reads every chain with a demuxer of the
+    // reader's own, each following on from the end of the one before, so
+    // that every chain is met; false when the file is no chained Ogg. The
+    // first demuxer reads on by itself into a chain whose streams keep
+    // their serial numbers (a file joined to itself), its stamps starting
+    // again.
+    bool readChainsApart();
+    // The chains met so far, the first included.
+    std::vector<OggChain> index() const;
     // Seeks to ts (µs on the file's time line, as avformat_seek_file) in
-    // the latest chain already met that begins at or before it, and
-    // answers true; false, back on the first chain, when there is none:
-    // the caller then seeks its own demuxer.
+    // the latest chain already met (or indexed) that begins at or before
+    // it, and answers true; false, back on the first chain, when there is
+    // none: the caller then seeks its own demuxer.
     bool seekLater(int64_t ts);
 
     // Which chain the latest packet came from: 0 for the first.
@@ -58,7 +83,10 @@ private:
     static int readIo(void* opaque, uint8_t* buffer, int size);
     static int64_t seekIo(void* opaque, int64_t offset, int whence);
     bool openNext(int64_t stoppedAt);
-    bool openChainAt(int64_t start);
+    bool enterChain(size_t number);
+    int64_t firstStartUs() const;
+    bool openChainAt(int64_t start, int64_t end);
+    int toFirst(int index) const;
     void setShift(int64_t shiftUs);
     bool place(AVPacket* pkt);
     void followDiscard();
@@ -76,21 +104,31 @@ private:
     int64_t m_lastPos = -1;
     bool m_picturesLeftOut = false;
     bool m_soundLeftOut = false;
+    // the streams the first chain's open found: one the demuxer adds later
+    // is a later chain's, met by a seek's search
+    unsigned m_firstStreams = 0;
     int m_chain = 0;
     // the later chain being read: its demuxer over the first one's file
     AVFormatContext* m_fmt = nullptr;
     AVIOContext* m_io = nullptr;
     int64_t m_base = 0; // where it begins in the file
     int64_t m_pos = 0; // its reading position, from m_base
+    int64_t m_end = -1; // where the next chain begins in the file, -1: none
     std::vector<int> m_toFirst; // its stream index -> the caller's, -1
     std::vector<int64_t> m_shift; // by the caller's stream, in its time base
     // the end of the packets handed on, µs on the file's time line
     int64_t m_endUs;
     // whether the current chain was read from its start (no seek since)
     bool m_fromStart = true;
-    // each later chain once met, by chain number - 1: where it begins in
-    // the file, its shift, and where it begins on the file's time line, µs
+    bool m_indexed = false; // every chain known from the start
+    // where the second chain begins, when the first is read by a demuxer
+    // of the reader's own (indexed or read apart); -1 otherwise
+    int64_t m_firstEnd = -1;
+    // each later chain once met or indexed, by chain number - 1: where it
+    // begins and ends in the file, its shift (unknown until it opens), and
+    // where it begins on the file's time line, µs
     std::vector<int64_t> m_bases;
+    std::vector<int64_t> m_ends;
     std::vector<int64_t> m_shiftsUs;
     std::vector<int64_t> m_beginsUs;
 };

@@ -248,6 +248,12 @@ bool DecodeLoop::seekByte(int64_t pos)
     return ok;
 }
 
+void DecodeLoop::setChainIndex(const std::vector<OggChain>& chains)
+{
+    m_chainIndex = chains;
+    m_chains->setIndex(chains);
+}
+
 bool DecodeLoop::readAnew(const InputFile& input)
 {
     std::unique_ptr<InputFile> fresh = input.openAnew();
@@ -269,6 +275,7 @@ bool DecodeLoop::readAnew(const InputFile& input)
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         fmt->streams[i]->discard = m_fmt->streams[i]->discard;
     m_chains = std::make_unique<ChainReader>(fmt);
+    m_chains->setIndex(m_chainIndex);
     m_fmt = fmt;
     m_reread = std::move(fresh);
     for (size_t k = 0; k < m_streams.size(); ++k) {

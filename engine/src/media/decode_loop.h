@@ -51,6 +51,9 @@ public:
     // known only by reading up to it. False, still reading the caller's
     // demuxer, when the file no longer opens as before.
     bool readAnew(const InputFile& input);
+    // Where each chain of a chained Ogg begins (ChainReader::setIndex),
+    // before the first read; kept for readAnew.
+    void setChainIndex(const std::vector<OggChain>& chains);
     // The demuxer read: the caller's, or the one readAnew opened. Its
     // streams are the caller's, with the same time bases.
     AVFormatContext* fmt() const { return m_fmt; }
@@ -120,6 +123,7 @@ private:
     void noteFrame(Stream& s, const AVFrame* frame);
 
     std::unique_ptr<InputFile> m_reread; // readAnew's
+    std::vector<OggChain> m_chainIndex;
     AVFormatContext* m_fmt;
     std::unique_ptr<ChainReader> m_chains;
     std::vector<Stream> m_streams;

@@ -62,7 +62,10 @@ int64_t SoundClock::timeUs(const AVFrame* frame, int64_t fileStartUs)
         return kUnknownUs;
     const AVRational tb = m_st->time_base;
     const bool ownRate = frame->sample_rate <= 0 || !m_chained || tb.num != 1 || tb.den == frame->sample_rate;
-    const int64_t t = ownRate ? frameTimeUs(frame, m_st, fileStartUs) : m_endUs;
+    const int64_t own = frameTimeUs(frame, m_st, fileStartUs);
+    // a later chain at the same rate counts its samples from 0 again
+    const bool back = m_chained && knownTime(own) && knownTime(m_endUs) && own < m_endUs - kChainStepBackUs;
+    const int64_t t = knownTime(m_endUs) && (!ownRate || back) ? m_endUs : own;
     if (knownTime(t) && frame->sample_rate > 0)
         m_endUs = timeSumUs(t, av_rescale(frame->nb_samples, 1000000, frame->sample_rate));
     else

@@ -31,7 +31,9 @@ int64_t frameTimeUs(const AVFrame* frame, const AVStream* st, int64_t fileStartU
 // their durations counted by the first chain's block sizes, which broke
 // its sound up with gaps and overlaps. The decoder does take the chain's
 // rate and layout, so such a chain's frames follow on from the frame
-// before, sample by sample. One clock per decode run (a seek starts anew).
+// before, sample by sample, and so does one at the same rate, whose stamps
+// count from 0 again. The first frame of a run takes its own stamp. One
+// clock per decode run (a seek starts anew).
 class SoundClock
 {
 public:
@@ -39,6 +41,8 @@ public:
     int64_t timeUs(const AVFrame* frame, int64_t fileStartUs);
 
 private:
+    // a frame stamped this far before the end of the one before begins a chain
+    static constexpr int64_t kChainStepBackUs = 1000;
     const AVStream* m_st = nullptr;
     bool m_chained = false; // an Ogg: its later chains may differ in rate
     int64_t m_endUs = INT64_MIN; // the end of the frame before

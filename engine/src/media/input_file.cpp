@@ -153,7 +153,7 @@ int InputFile::openChecked(const std::string& path)
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
         || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg || unindexed || joinedFlv) {
         const uint64_t scanned = scanLengthUs(path, file.url(), file.identity(), fmt->iformat,
-                                              fmt->interrupt_callback, &m_captures);
+                                              fmt->interrupt_callback, &m_captures, &m_chainIndex);
         if (stopped()) {
             close();
             return ORV_E_STATE;
@@ -176,6 +176,7 @@ void InputFile::close()
     m_durationUs = 0;
     m_chainedOgg = false;
     m_captures.reset();
+    m_chainIndex.clear();
 }
 
 std::unique_ptr<InputFile> InputFile::openAnew() const

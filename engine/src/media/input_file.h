@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "media/chain_reader.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -89,6 +91,9 @@ public:
     const std::shared_ptr<const CaptureIndex>& captures() const { return m_captures; }
     // An Ogg of chains joined byte for byte (length_scan.h, oggIsChained).
     bool chainedOgg() const { return m_chainedOgg; }
+    // Where each of its chains begins, as its length read found them
+    // (ChainReader::setIndex); empty when unknown.
+    const std::vector<OggChain>& chainIndex() const { return m_chainIndex; }
     // The same file opened once more, its demuxer at its start with none of
     // this one's reading behind it; null when it no longer opens as the
     // same streams.
@@ -110,6 +115,7 @@ private:
     uint64_t m_durationUs = 0;
     bool m_chainedOgg = false;
     std::shared_ptr<const CaptureIndex> m_captures;
+    std::vector<OggChain> m_chainIndex;
 };
 
 } // namespace orv

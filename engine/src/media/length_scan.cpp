@@ -25,6 +25,7 @@ struct Known
     FileIdentity file;
     uint64_t lengthUs = 0;
     std::shared_ptr<const CaptureIndex> captures;
+    std::vector<OggChain> chains;
 };
 
 constexpr size_t kKnownFiles = 64;
@@ -37,13 +38,15 @@ bool same(const FileIdentity& a, const FileIdentity& b)
         && a.ctimeNs == b.ctimeNs;
 }
 
-bool recall(const FileIdentity& file, uint64_t& lengthUs, std::shared_ptr<const CaptureIndex>& captures)
+bool recall(const FileIdentity& file, uint64_t& lengthUs, std::shared_ptr<const CaptureIndex>& captures,
+            std::vector<OggChain>& chains)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
     for (auto it = g_known.begin(); it != g_known.end(); ++it) {
         if (same(it->file, file)) {
             lengthUs = it->lengthUs;
             captures = it->captures;
+            chains = it->chains;
             g_known.splice(g_known.begin(), g_known, it);
             return true;
         }
@@ -51,12 +54,13 @@ bool recall(const FileIdentity& file, uint64_t& lengthUs, std::shared_ptr<const 
     return false;
 }
 
-void remember(const FileIdentity& file, uint64_t lengthUs, std::shared_ptr<const CaptureIndex> captures)
+void remember(const FileIdentity& file, uint64_t lengthUs, std::shared_ptr<const CaptureIndex> captures,
+              const std::vector<OggChain>& chains)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
     g_known.remove_if(
         [&](const Known& k) { return k.file.device == file.device && k.file.inode == file.inode; });
-    g_known.push_front(Known{file, lengthUs, std::move(captures)});
+    g_known.push_front(Known{file, lengthUs, std::move(captures), chains});
     if (g_known.size() > kKnownFiles)
         g_known.pop_back();
 }
@@ -187,6 +191,7 @@ bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, b
 // One page as its header tells it, and the first bytes of its body.
 struct OggPage
 {
+    int64_t at = 0; // its first byte in the file
     uint8_t flags = 0;
     int64_t granule = -1; // -1: no packet ends on it
     uint32_t serial = 0;
@@ -220,6 +225,7 @@ public:
         constexpr int kHeader = 27;
         uint8_t head[kHeader];
         uint8_t sizes[255];
+        page.at = m_io ? avio_tell(m_io) : 0;
         if (!m_io || m_torn || avio_read(m_io, head, kHeader) != kHeader || std::memcmp(head, "OggS", 4) != 0)
             return false;
         const int segments = head[26];
@@ -288,12 +294,14 @@ OggSound oggSound(const std::vector<uint8_t>& b)
 // so a cut file is longer than what it holds. False when the file is no
 // such Ogg, or when a chain does not start at its granules' start (a
 // capture from a running stream), which the packets then tell.
-bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, uint64_t& outUs)
+bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, uint64_t& outUs,
+                      std::vector<OggChain>& index)
 {
     struct Chain
     {
         OggSound sound;
         uint32_t serial = 0;
+        int64_t byte = 0; // its first page
         int64_t lastGranule = -1;
         bool followed = false; // a page after its first
     };
@@ -310,6 +318,7 @@ bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, 
             Chain c;
             c.sound = oggSound(page.body);
             c.serial = page.serial;
+            c.byte = page.at;
             if (c.sound.codec == AV_CODEC_ID_NONE
                 || (!chains.empty() && c.sound.codec != chains.front().sound.codec))
                 return false;
@@ -334,15 +343,18 @@ bool oggSoundChainsUs(const std::string& url, const AVIOInterruptCB& interrupt, 
     if (chains.size() < 2)
         return false;
     int64_t us = 0;
-    for (const Chain& c : chains)
+    index.clear();
+    for (const Chain& c : chains) {
+        index.push_back(OggChain{c.byte, us});
         if (c.lastGranule > c.sound.base)
             us = timeSumUs(us, streamTimeUs(c.lastGranule - c.sound.base, AVRational{1, c.sound.rate}));
+    }
     outUs = lengthUs(us);
     return true;
 }
 
 uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AVIOInterruptCB& interrupt,
-                   std::shared_ptr<const CaptureIndex>* captures)
+                   std::shared_ptr<const CaptureIndex>* captures, std::vector<OggChain>& chainIndex)
 {
     AVFormatContext* fmt = avformat_alloc_context();
     if (!fmt)
@@ -379,6 +391,7 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     int err = 0;
     // every chain of a chained Ogg, each following on from the one before
     auto chains = std::make_unique<ChainReader>(fmt);
+    chains->readChainsApart();
     while (pkt && (err = chains->read(pkt)) >= 0) {
         const unsigned s = unsigned(pkt->stream_index);
         if (s < extents.size() && counts(fmt->streams[s]) && !carriesHeaders(fmt->streams[s], pkt)) {
@@ -430,6 +443,9 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     if (err < 0 && err != AVERROR_EOF)
         logf(LogDebug, "reading for the length stopped: %s", avErrorText(err).c_str());
     av_packet_free(&pkt);
+    chainIndex = chains->index();
+    if (chainIndex.size() < 2)
+        chainIndex.clear();
     chains.reset();
     avformat_close_input(&fmt);
     for (unsigned s = 0; s < extents.size(); ++s)
@@ -448,29 +464,36 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
 
 uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
                       const AVInputFormat* format, const AVIOInterruptCB& interrupt,
-                      std::shared_ptr<const CaptureIndex>* captures)
+                      std::shared_ptr<const CaptureIndex>* captures, std::vector<OggChain>* chains)
 {
     uint64_t lengthUs = 0;
     std::shared_ptr<const CaptureIndex> index;
+    std::vector<OggChain> chainIndex;
     if (captures)
         captures->reset();
-    if (recall(file, lengthUs, index)) {
+    if (recall(file, lengthUs, index, chainIndex)) {
         if (captures)
             *captures = index;
+        if (chains)
+            *chains = chainIndex;
         return lengthUs;
     }
-    if (format && std::strcmp(format->name, "ogg") == 0 && oggSoundChainsUs(url, interrupt, lengthUs)) {
+    if (format && std::strcmp(format->name, "ogg") == 0
+        && oggSoundChainsUs(url, interrupt, lengthUs, chainIndex)) {
         logf(LogDebug, "\"%s\": chains of sound, each counted at its own rate", path.c_str());
     } else {
         logf(LogDebug, "reading \"%s\" to its end for its length", path.c_str());
-        lengthUs = readToEnd(url, format, interrupt, &index);
+        chainIndex.clear();
+        lengthUs = readToEnd(url, format, interrupt, &index, chainIndex);
     }
     // an interrupted read tells nothing about the file
     const bool interrupted = interrupt.callback && interrupt.callback(interrupt.opaque);
     if (!interrupted)
-        remember(file, lengthUs, index);
+        remember(file, lengthUs, index, chainIndex);
     if (captures)
         *captures = index;
+    if (chains)
+        *chains = interrupted ? std::vector<OggChain>{} : chainIndex;
     return lengthUs;
 }
 

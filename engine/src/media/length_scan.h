@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -17,6 +18,8 @@ extern "C" {
 }
 
 namespace orv {
+
+struct OggChain;
 
 // Which file was probed: what `touch` can set back (size, modification
 // time) and what it cannot (device, inode, change time).
@@ -37,11 +40,14 @@ struct FileIdentity
 // abort). Answers are kept per file identity, so the probe, the job and
 // the player each pay for one read at most. Where the container's clock
 // may break and captures were joined, `captures` gets where each lies
-// (CaptureIndex, time_line.h), kept with the length; else null.
+// (CaptureIndex, time_line.h), kept with the length; else null. `chains`,
+// when given, takes where each chain of a chained Ogg begins (in the file
+// and on its time line), found by the same read; empty for any other file.
 class CaptureIndex;
 uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
                       const AVInputFormat* format, const AVIOInterruptCB& interrupt,
-                      std::shared_ptr<const CaptureIndex>* captures = nullptr);
+                      std::shared_ptr<const CaptureIndex>* captures = nullptr,
+                      std::vector<OggChain>* chains = nullptr);
 
 // Whether an Ogg holds more than one chain (captures joined byte for
 // byte): the length its last pages tell is its last chain's alone. Reads

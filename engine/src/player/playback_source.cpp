@@ -99,6 +99,7 @@ int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
     if (!m_pkt || !m_held)
         return ORV_E_INTERNAL;
     m_chains = std::make_unique<ChainReader>(fmt);
+    m_chains->setIndex(m_input.chainIndex());
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         fmt->streams[i]->discard =
             (int(i) == m_vIndex || int(i) == m_aIndex) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -188,9 +189,10 @@ void PlaybackSource::seekDemuxer(int64_t targetUs)
         if (pos >= 0 && av_seek_frame(fmt, -1, pos, AVSEEK_FLAG_BYTE) >= 0)
             return;
     }
-    // A time in a later chain already met is sought in that chain; one in
-    // a chain not yet met is reached by decoding on to it.
-    if (targetUs > 0 && m_chains->seekLater(m_fileStart + targetUs))
+    // A time in a chain indexed at open, or in a later chain already met,
+    // is sought in that chain; one in a chain not yet met is reached by
+    // decoding on to it.
+    if ((targetUs > 0 || m_chains->indexed()) && m_chains->seekLater(m_fileStart + targetUs))
         return;
     m_chains->rewind();
     const auto seekTo = [fmt](int64_t ts) { return avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) >= 0; };
@@ -508,6 +510,9 @@ void PlaybackSource::rewindSoundChains()
 
 bool PlaybackSource::soundChains()
 {
+    // indexed chains are sought each in its own
+    if (m_soundChains < 0 && m_chains->indexed())
+        m_soundChains = 0;
     if (m_soundChains < 0) {
         const AVFormatContext* fmt = m_input.fmt();
         // the URL the demuxer opened names a descriptor the open held
