@@ -175,6 +175,8 @@ private slots:
     void completesWhenItsLastStreamEnds_data();
     void completesWhenItsLastStreamEnds();
     void playsFromItsOnlyKeyPicture();
+    void trimBeginsWithThePictureShown_data();
+    void trimBeginsWithThePictureShown();
     void showFrameUsesCurrentSettings();
     void redrawHandsOnlyWhatChanged();
     void previewEqualsOutput_data();
@@ -493,6 +495,51 @@ void TestEnginePlayer::playsFromItsOnlyKeyPicture()
         QVERIFY2(seen.rampFrame() >= 29, qPrintable(QString::number(seen.rampFrame()))); // the last
     }
     QCOMPARE(Player_Release(p), 1);
+}
+
+// A trim begins with the picture the preview shows at its begin, in the
+// containers whose seeks land after their time or time their pictures from
+// it (begins on a picture's time, where the output's nearest picture and
+// the preview's first at or after it are one).
+void TestEnginePlayer::trimBeginsWithThePictureShown_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<quint64>("begin");
+    QTest::newRow("vob") << "ramp.vob" << quint64(1920000);
+    QTest::newRow("vob, later") << "ramp.vob" << quint64(2960000);
+    QTest::newRow("ts") << "ramp.ts" << quint64(1240000);
+    QTest::newRow("h264 ts, one key picture") << "onekey.ts" << quint64(6300000);
+}
+
+void TestEnginePlayer::trimBeginsWithThePictureShown()
+{
+    QFETCH(QString, file);
+    QFETCH(quint64, begin);
+    const QByteArray src = u8(m_dir.filePath(file));
+    Seen seen;
+    PlayerHandle p = Player_Create(-1);
+    Player_SetVideoFrameHandle(p, &Seen::handler, &seen);
+    QCOMPARE(Player_Open(p, src), 1);
+    QCOMPARE(Player_Seek(p, begin), 1);
+    QCOMPARE(Player_GetPlayTime(p), uint64_t(begin));
+    const int shown = seen.rampFrame();
+    QCOMPARE(Player_Release(p), 1);
+
+    const QString dst = m_dir.filePath(QString("trim-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '_'));
+    Config c = Config_Create();
+    ConverterHandle h = Converter_Create(-1);
+    QCOMPARE(Converter_Open(h, src, u8(dst), "mp4", c), 1);
+    Config_Release(c);
+    QCOMPARE(Converter_SetSplitTime(h, begin, 500000), 1);
+    QCOMPARE(Converter_Start(h), 1);
+    QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
+    QCOMPARE(Converter_GetError(h), 0);
+    Converter_Release(h);
+    const Picture first = grab(dst, 0.0);
+    QVERIFY(first.w > 0);
+    // the output's grey within a picture's step of the ramp
+    const int written = int(std::lround((first.at(first.w / 2, first.h / 2).g - 16) / 2.0));
+    QCOMPARE(written, shown);
 }
 
 void TestEnginePlayer::showFrameUsesCurrentSettings()

@@ -32,6 +32,12 @@ int64_t decodableSeekPoint(InputFile& input, int videoStream, int64_t beginUs)
         return beginUs;
     const AVStream* st = input.fmt()->streams[videoStream];
     const int64_t fileStart = input.startTimeUs();
+    // In MPEG-TS and -PS one packet's stamp may serve several pictures, and
+    // FFmpeg times the others from the time its seek asked for: a first
+    // picture stamped by no packet of its own is not known to be early
+    // enough (a DVD's trim began 0.1 s late). A second back makes up for
+    // that guess: the pictures before a stamped one are dropped anyway.
+    const bool fewStamps = (input.fmt()->iformat->flags & AVFMT_TS_DISCONT) != 0;
     for (int64_t back : {int64_t(0), int64_t(1000000), int64_t(4000000), int64_t(15000000)}) {
         const int64_t at = beginUs - back;
         if (at <= 0)
@@ -39,7 +45,8 @@ int64_t decodableSeekPoint(InputFile& input, int videoStream, int64_t beginUs)
         int64_t first = INT64_MIN;
         probe.seek(fileStart + at);
         probe.run([&](int, AVFrame* f) {
-            first = frameTimeUs(f, st, fileStart);
+            first = fewStamps && back == 0 && f->pts == AV_NOPTS_VALUE ? INT64_MAX
+                                                                       : frameTimeUs(f, st, fileStart);
             return false;
         });
         if (first != INT64_MIN && first <= beginUs)
