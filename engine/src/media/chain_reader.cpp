@@ -37,19 +37,63 @@ ChainReader::ChainReader(AVFormatContext* fmt)
     , m_endUs(kUnknownUs)
 {}
 
-ChainReader::~ChainReader() { closeChain(); }
+namespace {
 
-void ChainReader::closeChain()
+constexpr size_t kMostKept = 8;
+
+void closeDemuxer(AVFormatContext*& fmt, AVIOContext*& io)
 {
-    if (m_fmt)
-        avformat_close_input(&m_fmt);
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
+    if (fmt)
+        avformat_close_input(&fmt);
+    if (io) {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
     }
+}
+
+} // namespace
+
+ChainReader::~ChainReader()
+{
+    closeChain();
+    for (Kept& k : m_kept)
+        closeDemuxer(k.fmt, k.io);
+}
+
+void ChainReader::closeChain(bool keep)
+{
+    if (keep && m_indexed && m_fmt && m_io) {
+        if (m_kept.size() >= kMostKept) {
+            closeDemuxer(m_kept.front().fmt, m_kept.front().io);
+            m_kept.erase(m_kept.begin());
+        }
+        m_kept.push_back(Kept{m_fmt, m_io, m_base, m_end, m_pos, m_toFirst});
+        m_fmt = nullptr;
+        m_io = nullptr;
+    }
+    closeDemuxer(m_fmt, m_io);
     m_toFirst.clear();
     m_shift.clear();
     m_end = -1;
+}
+
+bool ChainReader::takeKept(int64_t start, int64_t end)
+{
+    for (size_t i = 0; i < m_kept.size(); ++i) {
+        Kept& k = m_kept[i];
+        if (k.base != start || k.end != end)
+            continue;
+        closeChain();
+        m_fmt = k.fmt;
+        m_io = k.io;
+        m_base = k.base;
+        m_end = k.end;
+        m_pos = k.pos;
+        m_toFirst = std::move(k.toFirst);
+        m_kept.erase(m_kept.begin() + ptrdiff_t(i));
+        return true;
+    }
+    return false;
 }
 
 int ChainReader::toFirst(int index) const
@@ -307,13 +351,13 @@ std::vector<OggChain> ChainReader::index() const
 // Opens a chain already met or indexed at its first page, the first one
 // (indexed or read apart) too, with a demuxer of the reader's own that
 // ends where the next chain begins.
-bool ChainReader::enterChain(size_t number)
+bool ChainReader::enterChain(size_t number, bool toSeek)
 {
     if (number > m_bases.size() || (number == 0 && m_firstEnd < 0))
         return false;
     const int64_t base = number ? m_bases[number - 1] : 0;
     const int64_t end = number ? m_ends[number - 1] : m_firstEnd;
-    if (!openChainAt(base, end))
+    if (!(toSeek && takeKept(base, end)) && !openChainAt(base, end))
         return false;
     m_chain = int(number);
     if (number == 0) {
@@ -379,7 +423,7 @@ bool ChainReader::openNext(int64_t stoppedAt)
 
 void ChainReader::rewind()
 {
-    closeChain();
+    closeChain(true);
     m_chain = 0;
     m_endUs = kUnknownUs;
     m_fromStart = false;
@@ -391,7 +435,7 @@ bool ChainReader::seekLater(int64_t ts)
     size_t k = m_beginsUs.size();
     while (k > 0 && ((!m_indexed && !knownTime(m_shiftsUs[k - 1])) || m_beginsUs[k - 1] > ts))
         --k;
-    if ((k == 0 && !m_indexed) || !enterChain(k)) {
+    if ((k == 0 && !m_indexed) || !enterChain(k, true)) {
         rewind();
         return false;
     }

@@ -83,7 +83,9 @@ private:
     static int readIo(void* opaque, uint8_t* buffer, int size);
     static int64_t seekIo(void* opaque, int64_t offset, int whence);
     bool openNext(int64_t stoppedAt);
-    bool enterChain(size_t number);
+    // toSeek: the caller seeks in it at once, so a demuxer of it kept from
+    // before serves, wherever it was
+    bool enterChain(size_t number, bool toSeek = false);
     int64_t firstStartUs() const;
     bool openChainAt(int64_t start, int64_t end);
     int toFirst(int index) const;
@@ -91,7 +93,9 @@ private:
     bool place(AVPacket* pkt);
     void followDiscard();
     int64_t currentChainEndUs();
-    void closeChain();
+    // keep: an indexed chain's demuxer is kept for the seeks to come
+    void closeChain(bool keep = false);
+    bool takeKept(int64_t start, int64_t end);
     int64_t nextChainStart(int64_t from, int64_t stoppedAt);
     int64_t nextFlvStart(int64_t from);
     void noteEnd(const AVPacket* pkt);
@@ -121,6 +125,17 @@ private:
     // whether the current chain was read from its start (no seek since)
     bool m_fromStart = true;
     bool m_indexed = false; // every chain known from the start
+    // Demuxers of indexed chains left by seeks, the latest last: a seek
+    // back into one of them seeks it instead of opening the chain again
+    // (a book's chapters, sought here and there).
+    struct Kept
+    {
+        AVFormatContext* fmt;
+        AVIOContext* io;
+        int64_t base, end, pos;
+        std::vector<int> toFirst;
+    };
+    std::vector<Kept> m_kept;
     // where the second chain begins, when the first is read by a demuxer
     // of the reader's own (indexed or read apart); -1 otherwise
     int64_t m_firstEnd = -1;
