@@ -600,6 +600,41 @@ bool makeJoinedCaptures(const QString& dir)
                      .arg(firstSize + 1));
 }
 
+// Converts `length` s of `source` from `begin` s into `out` (0: to the end),
+// or merges it as the one item: it completes whole; `reported` is the length
+// it tells, `stated` the converter's length of the source at its open.
+void trimInto(const QByteArray& source, const QString& out, const char* container, double begin,
+              double length, bool merge, double* reported, double* stated)
+{
+    const auto beginUs = quint64(begin * 1e6);
+    const auto lengthUs = quint64(length * 1e6);
+    Config c = Config_Create();
+    if (merge) {
+        MergerHandle m = Merger_Create(-1);
+        QCOMPARE(Merger_Open(m, u8(out).constData(), container, c), 1);
+        QCOMPARE(Merger_Start(m), 1);
+        QCOMPARE(Merger_AddTask(m, source.constData(), beginUs, lengthUs, c), 1);
+        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
+        QCOMPARE(Merger_GetError(m), 0);
+        QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
+        *reported = Merger_GetConvertedDuration(m) / 1e6;
+        QCOMPARE(Merger_Close(m), 1);
+        Merger_Release(m);
+    } else {
+        ConverterHandle h = Converter_Create(-1);
+        QCOMPARE(Converter_Open(h, source.constData(), u8(out).constData(), container, c), 1);
+        *stated = Converter_GetDuration(h) / 1e6;
+        Converter_SetSplitTime(h, beginUs, lengthUs);
+        QCOMPARE(Converter_Start(h), 1);
+        QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
+        QCOMPARE(Converter_GetError(h), 0);
+        QCOMPARE(Converter_GetConvertedDuration(h), Converter_GetDuration(h));
+        *reported = Converter_GetConvertedDuration(h) / 1e6;
+        Converter_Release(h);
+    }
+    Config_Release(c);
+}
+
 } // namespace
 
 void TestEngineLengths::initTestCase()
@@ -1758,33 +1793,10 @@ void TestEngineLengths::chainedTrim()
     const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
     const QString out = path(tag + (pictures ? ".trim.mp4" : ".trim.m4a"));
     const char* container = pictures ? "mp4" : "m4a";
-    const auto beginUs = quint64(begin * 1e6);
-    const auto lengthUs = quint64(length * 1e6);
-    Config c = Config_Create();
-    double reported = 0;
-    if (merge) {
-        MergerHandle m = Merger_Create(-1);
-        QCOMPARE(Merger_Open(m, u8(out).constData(), container, c), 1);
-        QCOMPARE(Merger_Start(m), 1);
-        QCOMPARE(Merger_AddTask(m, source.constData(), beginUs, lengthUs, c), 1);
-        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
-        QCOMPARE(Merger_GetError(m), 0);
-        QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
-        reported = Merger_GetConvertedDuration(m) / 1e6;
-        QCOMPARE(Merger_Close(m), 1);
-        Merger_Release(m);
-    } else {
-        ConverterHandle h = Converter_Create(-1);
-        QCOMPARE(Converter_Open(h, source.constData(), u8(out).constData(), container, c), 1);
-        Converter_SetSplitTime(h, beginUs, lengthUs);
-        QCOMPARE(Converter_Start(h), 1);
-        QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
-        QCOMPARE(Converter_GetError(h), 0);
-        QCOMPARE(Converter_GetConvertedDuration(h), Converter_GetDuration(h));
-        reported = Converter_GetConvertedDuration(h) / 1e6;
-        Converter_Release(h);
-    }
-    Config_Release(c);
+    double reported = 0, stated = 0;
+    trimInto(source, out, container, begin, length, merge, &reported, &stated);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(qAbs(reported - asked) <= slack, text("reported", reported));
     const double sound = soundSeconds(out);
     QVERIFY2(qAbs(sound - asked) <= slack, text("sound written", sound));
@@ -1891,35 +1903,12 @@ void TestEngineLengths::capturesTrim()
     const QByteArray source = u8(path(src));
     const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
     const QString out = path(tag + ".trim.mp4");
-    const auto beginUs = quint64(begin * 1e6);
-    const auto lengthUs = quint64(length * 1e6);
-    Config c = Config_Create();
-    double reported = 0;
-    if (merge) {
-        MergerHandle m = Merger_Create(-1);
-        QCOMPARE(Merger_Open(m, u8(out).constData(), "mp4", c), 1);
-        QCOMPARE(Merger_Start(m), 1);
-        QCOMPARE(Merger_AddTask(m, source.constData(), beginUs, lengthUs, c), 1);
-        QVERIFY(waitFor([&] { return Merger_IsCompleted(m) == 1; }));
-        QCOMPARE(Merger_GetError(m), 0);
-        QCOMPARE(Merger_GetConvertedDuration(m), Merger_GetDuration(m));
-        reported = Merger_GetConvertedDuration(m) / 1e6;
-        QCOMPARE(Merger_Close(m), 1);
-        Merger_Release(m);
-    } else {
-        ConverterHandle h = Converter_Create(-1);
-        QCOMPARE(Converter_Open(h, source.constData(), u8(out).constData(), "mp4", c), 1);
-        QVERIFY2(qAbs(Converter_GetDuration(h) / 1e6 - whole) <= slack,
-                 text("the source's length", Converter_GetDuration(h) / 1e6));
-        Converter_SetSplitTime(h, beginUs, lengthUs);
-        QCOMPARE(Converter_Start(h), 1);
-        QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
-        QCOMPARE(Converter_GetError(h), 0);
-        QCOMPARE(Converter_GetConvertedDuration(h), Converter_GetDuration(h));
-        reported = Converter_GetConvertedDuration(h) / 1e6;
-        Converter_Release(h);
-    }
-    Config_Release(c);
+    double reported = 0, stated = 0;
+    trimInto(source, out, "mp4", begin, length, merge, &reported, &stated);
+    if (QTest::currentTestFailed())
+        return;
+    if (!merge)
+        QVERIFY2(qAbs(stated - whole) <= slack, text("the source's length", stated));
     QVERIFY2(qAbs(reported - asked) <= slack, text("reported", reported));
     const double sound = soundSeconds(out);
     QVERIFY2(qAbs(sound - asked) <= slack, text("sound written", sound));

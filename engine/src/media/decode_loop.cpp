@@ -224,13 +224,7 @@ bool DecodeLoop::seek(int64_t ts)
     const bool atStart = m_fmt->start_time == AV_NOPTS_VALUE || ts <= m_fmt->start_time;
     const auto seekTo = [this](int64_t t) { return avformat_seek_file(m_fmt, -1, INT64_MIN, t, t, 0) >= 0; };
     const bool ok = m_chains->seekLater(ts) || (atStart && seekTo(INT64_MIN + 1)) || seekTo(ts);
-    for (Stream& s : m_streams) {
-        if (s.chain != m_chains->chain() && !reopen(s))
-            s.finished = true;
-        avcodec_flush_buffers(s.dec);
-        s.keptDts = AV_NOPTS_VALUE;
-        s.pos = -1;
-    }
+    afterSeek();
     return ok;
 }
 
@@ -238,6 +232,12 @@ bool DecodeLoop::seekByte(int64_t pos)
 {
     m_chains->rewind();
     const bool ok = av_seek_frame(m_fmt, -1, pos, AVSEEK_FLAG_BYTE) >= 0;
+    afterSeek();
+    return ok;
+}
+
+void DecodeLoop::afterSeek()
+{
     for (Stream& s : m_streams) {
         if (s.chain != m_chains->chain() && !reopen(s))
             s.finished = true;
@@ -245,7 +245,6 @@ bool DecodeLoop::seekByte(int64_t pos)
         s.keptDts = AV_NOPTS_VALUE;
         s.pos = -1;
     }
-    return ok;
 }
 
 void DecodeLoop::setChainIndex(const std::vector<OggChain>& chains)

@@ -116,6 +116,8 @@ private:
     Stream* find(int index);
     // The stream's decoder for the reader's current chain; false when none opens.
     bool reopen(Stream& s);
+    // Decoders emptied and on the chain read from, after any seek
+    void afterSeek();
     bool receive(Stream& s, const FrameHandler& onFrame);
     void countDrop(Stream& s, const AVPacket* pkt);
     void keepSteppedBack(Stream& s, AVPacket* pkt);
