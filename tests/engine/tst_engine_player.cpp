@@ -509,6 +509,10 @@ void TestEnginePlayer::trimBeginsWithThePictureShown_data()
     QTest::newRow("vob, later") << "ramp.vob" << quint64(2960000);
     QTest::newRow("ts") << "ramp.ts" << quint64(1240000);
     QTest::newRow("h264 ts, one key picture") << "onekey.ts" << quint64(6300000);
+    // a begin just after a picture: the one after it is shown, though the
+    // one before is nearer
+    QTest::newRow("avi, between pictures") << "ramp.avi" << quint64(1010000);
+    QTest::newRow("vob, between pictures") << "ramp.vob" << quint64(1930000);
 }
 
 void TestEnginePlayer::trimBeginsWithThePictureShown()
@@ -521,7 +525,8 @@ void TestEnginePlayer::trimBeginsWithThePictureShown()
     Player_SetVideoFrameHandle(p, &Seen::handler, &seen);
     QCOMPARE(Player_Open(p, src), 1);
     QCOMPARE(Player_Seek(p, begin), 1);
-    QCOMPARE(Player_GetPlayTime(p), uint64_t(begin));
+    const uint64_t landed = Player_GetPlayTime(p);
+    QVERIFY2(landed >= begin && landed < begin + 40000, QByteArray::number(qulonglong(landed)));
     const int shown = seen.rampFrame();
     QCOMPARE(Player_Release(p), 1);
 

@@ -59,7 +59,12 @@ bool VideoStage::take(FramePtr f)
     }
     // nearest output slot, as an fps filter rounding to nearest does
     const int64_t slot = usToSlot(f->pts, m_plan.fps);
-    if (!m_held) {
+    // Decoding a trim starts at the key picture before its begin: a picture
+    // before the begin stands in only until one at or after it comes, so
+    // the first slot shows what the preview showed at the begin, not the
+    // nearest picture, which may be the one before.
+    const bool beforeBegin = m_item.beginUs > 0 && m_held && m_heldUs < 0 && m_next == 0;
+    if (!m_held || (beforeBegin && f->pts >= 0)) {
         // before the first picture, the first picture itself
         m_held = std::move(f);
         m_heldProcessed.reset();
