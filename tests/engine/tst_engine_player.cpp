@@ -229,6 +229,12 @@ void TestEnginePlayer::initTestCase()
     const QStringList mpeg2 = {"-i", fixture("ramp.mp4"), "-c:v", "mpeg2video", "-q:v", "1", "-bf", "2"};
     QVERIFY(ffmpeg(mpeg2 + QStringList{"-g", "15", "-f", "vob", m_dir.filePath("ramp.vob")}));
     QVERIFY(ffmpeg(mpeg2 + QStringList{"-g", "12", m_dir.filePath("ramp.ts")}));
+    // that recording twice, joined: the second's clock starts again
+    QVERIFY(
+        QProcess::execute(
+            "sh",
+            {"-c", QString("cat %1 %1 > %2").arg(m_dir.filePath("ramp.ts"), m_dir.filePath("ramp-twice.ts"))})
+        == 0);
     // (Theora takes pictures 2 apart in grey for repeats: 2 s of 4 apart,
     // so the ramp's frame number reads twice the picture's)
     QVERIFY(ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x64:r=25:d=2,format=gray,geq=lum=16+4*N,format=yuv420p",
@@ -513,6 +519,7 @@ void TestEnginePlayer::trimBeginsWithThePictureShown_data()
     // one before is nearer
     QTest::newRow("avi, between pictures") << "ramp.avi" << quint64(1010000);
     QTest::newRow("vob, between pictures") << "ramp.vob" << quint64(1930000);
+    QTest::newRow("ts joined, past the joint") << "ramp-twice.ts" << quint64(5010000);
 }
 
 void TestEnginePlayer::trimBeginsWithThePictureShown()
