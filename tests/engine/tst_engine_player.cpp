@@ -1182,11 +1182,13 @@ void TestEnginePlayer::playsJoinedCaptures()
 // demuxer stamps a later chain's packets in its own samples, counted in the
 // first chain's time base; at the same settings they count from 0 again.
 // The player tells the length of every chain, plays a time sought in a
-// later chain, and plays to the real end at its pace.
+// later chain, and plays to the real end at its pace. A file cut within
+// its second chain's first page holds its first chain alone, and a time
+// sought in it plays from there.
 void TestEnginePlayer::playsSoundChainsAtTheirRates_data()
 {
     QTest::addColumn<QString>("codec");
-    QTest::addColumn<QStringList>("chains"); // rate:channels:seconds
+    QTest::addColumn<QStringList>("chains"); // rate:channels:seconds[:torn]
     QTest::newRow("vorbis, 22.05 kHz mono then 44.1 kHz stereo")
         << "libvorbis" << QStringList{"22050:1:1.5", "44100:2:1.2"};
     QTest::newRow("vorbis, 44.1 kHz stereo, 22.05 kHz mono, 48 kHz stereo")
@@ -1196,6 +1198,8 @@ void TestEnginePlayer::playsSoundChainsAtTheirRates_data()
         << "libvorbis" << QStringList{"48000:1:2", "48000:1:2.5"};
     QTest::newRow("flac, two of the same settings") << "flac" << QStringList{"48000:1:2", "48000:1:2.5"};
     QTest::newRow("opus, two of the same settings") << "libopus" << QStringList{"48000:1:2", "48000:1:2.5"};
+    QTest::newRow("vorbis, cut within the first page of the second chain")
+        << "libvorbis" << QStringList{"22050:1:1.5", "44100:2:1.2:torn"};
 }
 
 void TestEnginePlayer::playsSoundChainsAtTheirRates()
@@ -1213,7 +1217,11 @@ void TestEnginePlayer::playsSoundChainsAtTheirRates()
             ffmpeg({"-f", "lavfi", "-i", QString("sine=f=%1:r=%2:d=%3").arg(300 + 200 * i).arg(c[0], c[2]),
                     "-ac", c[1], "-c:a", codec, part}));
         parts << part;
-        real += toolDecodes(part, "a");
+        // the page's header whole, its body cut short
+        if (c.value(3) == "torn")
+            QVERIFY(QFile::resize(part, 40));
+        else
+            real += toolDecodes(part, "a");
         if (i == 0)
             firstEnds = real;
     }
@@ -1224,9 +1232,9 @@ void TestEnginePlayer::playsSoundChainsAtTheirRates()
     QCOMPARE(Player_HasAudio(p), 1);
     QVERIFY2(qAbs(Player_GetDuration(p) / 1e6 - real) <= 0.03,
              qPrintable(QString("%1 of %2").arg(Player_GetDuration(p)).arg(real)));
-    // from a time in the second chain and from the start, playback goes on
-    // to the last chain's end
-    const uint64_t inSecond = uint64_t((firstEnds + 0.5) * 1e6);
+    // from a time in the second chain (in the first when it is all there
+    // is) and from the start, playback goes on to the last chain's end
+    const uint64_t inSecond = uint64_t((real > firstEnds ? firstEnds + 0.5 : firstEnds / 2) * 1e6);
     for (const uint64_t from : {inSecond, uint64_t(0)}) {
         QCOMPARE(Player_Seek(p, from), 1);
         QCOMPARE(Player_GetPlayTime(p), from);

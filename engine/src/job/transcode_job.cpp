@@ -28,6 +28,7 @@ std::atomic<int> g_runningJobs{0};
 int64_t decodableSeekPoint(InputFile& input, int videoStream, int64_t beginUs)
 {
     DecodeLoop probe(input.fmt());
+    probe.setChainIndex(input.chainIndex());
     if (!probe.addStream(videoStream, false))
         return beginUs;
     const AVStream* st = input.fmt()->streams[videoStream];
@@ -383,11 +384,6 @@ bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex,
     if (item.beginUs > 0) {
         if (aIndex >= 0 && item.toEnd)
             loop.countStartDrop(aIndex);
-        // A chained Ogg is read from its start through every chain, what
-        // lies before the begin dropped on the time line: a demuxer that
-        // has sought no longer crosses a chain.
-        if (item.input->chainedOgg() && loop.readAnew(*item.input))
-            return true;
         // A begin past a joint lies on the line its captures were closed up
         // to, which the file's own clock does not tell: it is read from the
         // key packet before it in the capture that holds it.
@@ -411,14 +407,11 @@ bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex,
 // what the sound's packets told its decoder to drop or, read to its end
 // without an error, how far a stream's packets went past its decoded
 // frames, the larger (the two overlap at the sound's end).
-int64_t decoderDropUs(const DecodeLoop& loop, const AVFormatContext* fmt, int vIndex, int aIndex,
-                      bool readToEnd)
+int64_t decoderDropUs(const DecodeLoop& loop, const InputFile& input, int vIndex, int aIndex, bool readToEnd)
 {
-    // An Ogg's granules count only the samples its sound decoder yields
-    // (its delay and padding are no part of its length), and a chain at
-    // another rate than the first carries trims the demuxer reckoned in the
-    // wrong samples: none of it explains a shortfall.
-    if (aIndex >= 0 && std::strcmp(fmt->iformat->name, "ogg") == 0)
+    const AVFormatContext* fmt = input.fmt();
+    // a length of decoded samples alone holds nothing the decoder dropped
+    if (aIndex >= 0 && input.soundLengthCountsDecodedSamples())
         aIndex = -1;
     int64_t us = 0;
     if (aIndex >= 0 && fmt->streams[aIndex]->codecpar->sample_rate > 0)
@@ -461,8 +454,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
         run.q1.push(StageMessage{StageMessage::End, nullptr});
         return;
     }
-    // the demuxer the loop reads, whose streams the sound clock follows
-    AVFormatContext* fmt = loop.fmt();
+    AVFormatContext* fmt = item.input->fmt();
     const int64_t fileStart = item.input->startTimeUs();
     DecodeTimeline timeline(
         timelineBounds(item, vIndex, m_sink.plan()),
@@ -470,7 +462,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
             return run.q1.push(StageMessage{video ? StageMessage::Video : StageMessage::Audio, f.release()});
         },
         [&run] { run.limitUs = kOpenEndUs; });
-    SoundClock soundClock(fmt, aIndex);
+    SoundClock soundClock(fmt, aIndex, item.input->soundMayRestartAtChain());
     // the captures' shifts the streams' frames told last (a frame that
     // tells no byte is in the capture of the one before), from the byte sought
     int64_t vShift = captures ? captures->shiftAt(vIndex, soughtPos) : kUnknownUs;
@@ -497,7 +489,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
     if (going())
         timeline.finish();
     run.held.droppedUs = timeline.droppedUs();
-    run.held.decoderDropUs = decoderDropUs(loop, fmt, vIndex, aIndex, readToEnd && going());
+    run.held.decoderDropUs = decoderDropUs(loop, *item.input, vIndex, aIndex, readToEnd && going());
     if (const int r = loop.readError(); r && !m_stopItem && !m_gate.aborted())
         logf(LogWarning, "reading \"%s\" stopped: %s", item.input->path().c_str(), avErrorText(r).c_str());
     // One stream that yields nothing (an edit list past its media, a cut

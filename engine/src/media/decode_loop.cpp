@@ -247,48 +247,6 @@ void DecodeLoop::afterSeek()
     }
 }
 
-void DecodeLoop::setChainIndex(const std::vector<OggChain>& chains)
-{
-    m_chainIndex = chains;
-    m_chains->setIndex(chains);
-}
-
-bool DecodeLoop::readAnew(const InputFile& input)
-{
-    std::unique_ptr<InputFile> fresh = input.openAnew();
-    if (!fresh || fresh->fmt()->nb_streams != m_fmt->nb_streams) {
-        logf(LogWarning, "\"%s\" cannot be read anew", input.path().c_str());
-        return false;
-    }
-    AVFormatContext* fmt = fresh->fmt();
-    std::vector<AVCodecContext*> decoders;
-    for (const Stream& s : m_streams) {
-        AVCodecContext* dec = openDecoder(fmt->streams[s.index], s.threaded, s.threads);
-        if (!dec) {
-            for (AVCodecContext*& d : decoders)
-                avcodec_free_context(&d);
-            return false;
-        }
-        decoders.push_back(dec);
-    }
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        fmt->streams[i]->discard = m_fmt->streams[i]->discard;
-    m_chains = std::make_unique<ChainReader>(fmt);
-    m_chains->setIndex(m_chainIndex);
-    m_fmt = fmt;
-    m_reread = std::move(fresh);
-    for (size_t k = 0; k < m_streams.size(); ++k) {
-        Stream& s = m_streams[k];
-        avcodec_free_context(&s.dec);
-        s.dec = decoders[k];
-        s.chain = 0;
-        s.keptDts = AV_NOPTS_VALUE;
-        s.packetsEnd = s.framesEnd = s.lastDts = AV_NOPTS_VALUE;
-        s.lastGap = s.interval = 0;
-    }
-    return true;
-}
-
 // Every frame the decoder has ready; false when the handler says stop.
 bool DecodeLoop::receive(Stream& s, const FrameHandler& onFrame)
 {

@@ -45,18 +45,9 @@ public:
     // Numbers the packets that tell no byte as the length read numbers
     // them (CaptureIndex::packetPosition), so each frame tells its capture.
     void numberPackets() { m_numberPackets = true; }
-    // Reads `input` anew from its start, opened once more, its streams'
-    // decoders opened again: a demuxer that has sought in a chained Ogg no
-    // longer reads on across its chains, and where a time lies in one is
-    // known only by reading up to it. False, still reading the caller's
-    // demuxer, when the file no longer opens as before.
-    bool readAnew(const InputFile& input);
-    // Where each chain of a chained Ogg begins (ChainReader::setIndex),
-    // before the first read; kept for readAnew.
-    void setChainIndex(const std::vector<OggChain>& chains);
-    // The demuxer read: the caller's, or the one readAnew opened. Its
-    // streams are the caller's, with the same time bases.
-    AVFormatContext* fmt() const { return m_fmt; }
+    // Where each chain of a chained Ogg begins (InputFile::chainIndex),
+    // before the first read: a seek then opens the chain that holds its time.
+    void setChainIndex(const std::vector<OggChain>& chains) { m_chains->setIndex(chains); }
     // Whether a later chain of a chained Ogg held a kind of stream the
     // first chain has none of, which no decoder here took.
     bool chainLeftOut(AVMediaType type) const { return m_chains->leftOut(type); }
@@ -124,8 +115,6 @@ private:
     void notePacket(Stream& s, const AVPacket* pkt);
     void noteFrame(Stream& s, const AVFrame* frame);
 
-    std::unique_ptr<InputFile> m_reread; // readAnew's
-    std::vector<OggChain> m_chainIndex;
     AVFormatContext* m_fmt;
     std::unique_ptr<ChainReader> m_chains;
     std::vector<Stream> m_streams;

@@ -3,8 +3,6 @@
 #include "core/log.h"
 #include "media/stream_time.h"
 
-#include <cstring>
-
 namespace orv {
 
 AVCodecContext* openDecoder(const AVStream* st, bool threaded, int threads)
@@ -48,12 +46,12 @@ int64_t frameTimeUs(const AVFrame* frame, const AVStream* st, int64_t fileStartU
     return timeDiffUs(streamTimeUs(ts, st->time_base), fileStartUs);
 }
 
-SoundClock::SoundClock(const AVFormatContext* fmt, int stream)
+SoundClock::SoundClock(const AVFormatContext* fmt, int stream, bool chained)
 {
     if (!fmt || stream < 0 || unsigned(stream) >= fmt->nb_streams)
         return;
     m_st = fmt->streams[stream];
-    m_chained = fmt->iformat && std::strcmp(fmt->iformat->name, "ogg") == 0;
+    m_chained = chained;
 }
 
 int64_t SoundClock::timeUs(const AVFrame* frame, int64_t fileStartUs)

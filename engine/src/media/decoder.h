@@ -37,14 +37,16 @@ int64_t frameTimeUs(const AVFrame* frame, const AVStream* st, int64_t fileStartU
 class SoundClock
 {
 public:
-    SoundClock(const AVFormatContext* fmt, int stream);
+    // chained: the source's sound may count anew at a chain
+    // (InputFile::soundMayRestartAtChain); other stamps are taken as they are.
+    SoundClock(const AVFormatContext* fmt, int stream, bool chained);
     int64_t timeUs(const AVFrame* frame, int64_t fileStartUs);
 
 private:
     // a frame stamped this far before the end of the one before begins a chain
     static constexpr int64_t kChainStepBackUs = 1000;
     const AVStream* m_st = nullptr;
-    bool m_chained = false; // an Ogg: its later chains may differ in rate
+    bool m_chained = false; // its later chains may differ in rate
     int64_t m_endUs = INT64_MIN; // the end of the frame before
 };
 

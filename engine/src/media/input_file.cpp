@@ -144,14 +144,14 @@ int InputFile::openChecked(const std::string& path)
     // end to end) spans the gaps between its captures: each is read for it.
     // So is a Matroska written to a pipe, whose header states what its
     // muxer was told (a first loop's length), not what it wrote.
-    m_chainedOgg =
-        std::strcmp(fmt->iformat->name, "ogg") == 0 && oggIsChained(file.url(), fmt->interrupt_callback);
+    m_ogg = std::strcmp(fmt->iformat->name, "ogg") == 0;
+    const bool chainedOgg = m_ogg && oggIsChained(file.url(), fmt->interrupt_callback);
     const bool unindexed = std::strncmp(fmt->iformat->name, "matroska", 8) == 0 && file.matroskaUnindexed();
     // FLV recordings joined end to end state the first one's length
     const bool joinedFlv =
         std::strcmp(fmt->iformat->name, "flv") == 0 && file.flvEndsElsewhere(int64_t(m_durationUs));
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
-        || (fmt->iformat->flags & AVFMT_TS_DISCONT) || m_chainedOgg || unindexed || joinedFlv) {
+        || (fmt->iformat->flags & AVFMT_TS_DISCONT) || chainedOgg || unindexed || joinedFlv) {
         const uint64_t scanned = scanLengthUs(path, file.url(), file.identity(), fmt->iformat,
                                               fmt->interrupt_callback, &m_captures, &m_chainIndex);
         if (stopped()) {
@@ -174,22 +174,9 @@ void InputFile::close()
     m_programs.clear();
     m_all = Program();
     m_durationUs = 0;
-    m_chainedOgg = false;
+    m_ogg = false;
     m_captures.reset();
     m_chainIndex.clear();
-}
-
-std::unique_ptr<InputFile> InputFile::openAnew() const
-{
-    if (!m_fmt)
-        return nullptr;
-    auto fresh = std::make_unique<InputFile>();
-    if (fresh->open(m_path) != ORV_OK || fresh->fmt()->nb_streams != m_fmt->nb_streams)
-        return nullptr;
-    for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
-        if (fresh->fmt()->streams[i]->codecpar->codec_id != m_fmt->streams[i]->codecpar->codec_id)
-            return nullptr;
-    return fresh;
 }
 
 namespace {

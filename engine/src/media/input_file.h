@@ -89,15 +89,21 @@ public:
     // Where captures joined end to end lie, when the length read found a
     // joint (CaptureIndex, media/time_line.h); else null.
     const std::shared_ptr<const CaptureIndex>& captures() const { return m_captures; }
-    // An Ogg of chains joined byte for byte (length_scan.h, oggIsChained).
-    bool chainedOgg() const { return m_chainedOgg; }
-    // Where each of its chains begins, as its length read found them
-    // (ChainReader::setIndex); empty when unknown.
+    // Where each chain of an Ogg of chains joined byte for byte begins, as
+    // its length read found them (ChainReader::setIndex, by which every
+    // reader seeks in one); empty when the read met no later chain that
+    // opens, the file then its first chain alone.
     const std::vector<OggChain>& chainIndex() const { return m_chainIndex; }
-    // The same file opened once more, its demuxer at its start with none of
-    // this one's reading behind it; null when it no longer opens as the
-    // same streams.
-    std::unique_ptr<InputFile> openAnew() const;
+    // Whether the sound's stated length counts only the samples its decoder
+    // yields: an Ogg's granules do (its encoder's delay and padding are no
+    // part of it), and a chain at another rate than the first carries trims
+    // its demuxer reckoned in the first chain's samples. What the packets
+    // tell the decoder to drop then explains no shortfall.
+    bool soundLengthCountsDecodedSamples() const { return m_ogg; }
+    // Whether a sound stream's stamps may count anew where a chain begins,
+    // in samples of another rate than its time base's: an Ogg's demuxer
+    // reads a later chain's headers only as packets (SoundClock).
+    bool soundMayRestartAtChain() const { return m_ogg; }
 
 private:
     static int interruptCallback(void* self);
@@ -113,7 +119,7 @@ private:
     std::vector<Program> m_programs;
     Program m_all;
     uint64_t m_durationUs = 0;
-    bool m_chainedOgg = false;
+    bool m_ogg = false;
     std::shared_ptr<const CaptureIndex> m_captures;
     std::vector<OggChain> m_chainIndex;
 };

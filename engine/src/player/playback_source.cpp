@@ -1,16 +1,13 @@
 #include "player/playback_source.h"
 
 #include "core/log.h"
-#include "core/paths.h"
 #include "core/priority.h"
 #include "media/decoder.h"
-#include "media/length_scan.h"
 #include "media/stream_time.h"
 #include "media/time_line.h"
 #include "orvalta.h"
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -107,7 +104,7 @@ int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
     m_aEnded = !m_adec;
     m_duration = m_input.durationUs();
     m_fileStart = m_input.startTimeUs();
-    m_soundClock = SoundClock(fmt, m_aIndex);
+    m_soundClock = SoundClock(fmt, m_aIndex, m_input.soundMayRestartAtChain());
     m_fewStamps = (fmt->iformat->flags & AVFMT_TS_DISCONT) != 0;
     if (m_vIndex >= 0) {
         m_noKeyIndex = avformat_index_get_entries_count(fmt->streams[m_vIndex]) == 0;
@@ -175,7 +172,7 @@ void PlaybackSource::useThreadedDecoder()
 
 void PlaybackSource::seekDemuxer(int64_t targetUs)
 {
-    AVFormatContext* fmt = readFmt();
+    AVFormatContext* fmt = m_input.fmt();
     // Captures joined end to end: a time on the closed-up line is read from
     // the key packet before it in the capture that holds it, where the
     // file's own clock may be the same in another capture or leap.
@@ -280,7 +277,7 @@ AVCodecContext* PlaybackSource::openForChain(int index, bool video)
     AVCodecContext* dec = video && m_threaded ? openBackgroundDecoder(st) : openDecoder(st, false);
     // its packets come in the first chain's time base
     if (dec)
-        dec->pkt_timebase = readFmt()->streams[index]->time_base;
+        dec->pkt_timebase = m_input.fmt()->streams[index]->time_base;
     return dec;
 }
 
@@ -346,14 +343,14 @@ void PlaybackSource::flushDecoders()
     m_lastKeyUs = INT64_MIN;
     m_untimedAfterSeek = false;
     m_vPos = m_aPos = -1;
-    m_soundClock = SoundClock(readFmt(), m_aIndex);
+    m_soundClock = SoundClock(m_input.fmt(), m_aIndex, m_input.soundMayRestartAtChain());
     std::lock_guard<std::mutex> lock(m_mutex);
     m_readerDone = false;
 }
 
 PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
 {
-    AVFormatContext* fmt = readFmt();
+    AVFormatContext* fmt = m_input.fmt();
     const auto old = [this](bool video, const AVFrame* f) {
         const int64_t t = timeOf(f);
         if (m_skipUntilUs == INT64_MIN || t == AV_NOPTS_VALUE)
@@ -480,48 +477,6 @@ int64_t PlaybackSource::soundTimeUs(const AVFrame* f, const AVStream* st)
     return t;
 }
 
-void PlaybackSource::rewindSoundChains()
-{
-    // A demuxer that has sought no longer reads on across a chain, and one
-    // that has read on hands its later chain's state to the first chain's
-    // pages: the file is read anew, as when it was opened.
-    auto fresh = std::make_unique<InputFile>();
-    if (fresh->open(m_input.path()) != ORV_OK || fresh->fmt()->nb_streams != m_input.fmt()->nb_streams
-        || fresh->fmt()->streams[m_aIndex]->codecpar->codec_id
-            != m_input.fmt()->streams[m_aIndex]->codecpar->codec_id) {
-        logf(LogWarning, "\"%s\" cannot be read anew; sought by its stamps", m_input.path().c_str());
-        seekDemuxer(0);
-        return;
-    }
-    AVFormatContext* fmt = fresh->fmt();
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        fmt->streams[i]->discard = int(i) == m_aIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    AVCodecContext* dec = openDecoder(fmt->streams[m_aIndex], false);
-    if (!dec) {
-        seekDemuxer(0);
-        return;
-    }
-    avcodec_free_context(&m_adec);
-    m_adec = dec;
-    m_aChain = 0;
-    m_chains = std::make_unique<ChainReader>(fmt);
-    m_reread = std::move(fresh);
-}
-
-bool PlaybackSource::soundChains()
-{
-    // indexed chains are sought each in its own
-    if (m_soundChains < 0 && m_chains->indexed())
-        m_soundChains = 0;
-    if (m_soundChains < 0) {
-        const AVFormatContext* fmt = m_input.fmt();
-        // the URL the demuxer opened names a descriptor the open held
-        m_soundChains = !m_vdec && m_adec && std::strcmp(fmt->iformat->name, "ogg") == 0
-            && oggIsChained(fileUrl(m_input.path()), fmt->interrupt_callback);
-    }
-    return m_soundChains > 0;
-}
-
 FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd)
 {
     *atEnd = false;
@@ -531,19 +486,8 @@ FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd)
         useThreadedDecoder();
     }
     clearQueues();
-    // Sound files joined byte for byte: a later chain's stamps count its own
-    // samples, so a seek by them lands anywhere, and the demuxer, once it
-    // has sought, no longer reads on across a chain. Where the sound is is
-    // known only from the start, decoded on to the target.
-    const bool fromStart = soundChains();
     m_skipUntilUs = INT64_MIN;
-    if (fromStart) {
-        rewindSoundChains();
-        flushDecoders();
-        m_skipUntilUs = targetUs > 0 ? targetUs : INT64_MIN;
-    } else {
-        landAt(targetUs);
-    }
+    landAt(targetUs);
     FramePtr last;
     while (true) {
         FramePtr f;

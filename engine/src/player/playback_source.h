@@ -103,9 +103,6 @@ private:
     int64_t lineTime(int stream, const AVFrame* f, int64_t t);
     // A sound frame's time from m_soundClock.
     int64_t soundTimeUs(const AVFrame* f, const AVStream* st);
-    // Sound alone in a chained Ogg, its chains read by the demuxer itself.
-    bool soundChains();
-    void rewindSoundChains();
     // A decoder for the reader's current chain; the reader's threads for
     // pictures once playback switched to them.
     AVCodecContext* openForChain(int index, bool video);
@@ -119,9 +116,6 @@ private:
     bool readerMayRead(); // with m_mutex held
 
     InputFile m_input;
-    // Sound chains read anew from the start (rewindSoundChains)
-    std::unique_ptr<InputFile> m_reread;
-    AVFormatContext* readFmt() const { return m_reread ? m_reread->fmt() : m_input.fmt(); }
     int m_program = -1;
     int m_vIndex = -1, m_aIndex = -1;
     AVCodecContext* m_vdec = nullptr;
@@ -153,8 +147,7 @@ private:
     bool m_noKeyIndex = false; // the pictures' container keeps no index
     // Sound times as the job takes them: a later chain of a chained Ogg at
     // another rate follows on from the frame before. Anew at every seek.
-    SoundClock m_soundClock{nullptr, -1};
-    int m_soundChains = -1; // soundChains(), once asked
+    SoundClock m_soundClock{nullptr, -1, false};
     uint64_t m_duration = 0;
     int64_t m_frameUs = 40000;
     int64_t m_fileStart = 0;
