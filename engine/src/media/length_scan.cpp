@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "media/chain_reader.h"
+#include "media/ogg_pages.h"
 #include "media/stream_time.h"
 #include "media/time_line.h"
 
@@ -187,74 +188,6 @@ bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, b
 }
 
 // ---- a chained Ogg's pages ----------------------------------------------
-
-// One page as its header tells it, and the first bytes of its body.
-struct OggPage
-{
-    int64_t at = 0; // its first byte in the file
-    uint8_t flags = 0;
-    int64_t granule = -1; // -1: no packet ends on it
-    uint32_t serial = 0;
-    int packetsEnded = 0;
-    std::vector<uint8_t> body; // its first bytes, as many as asked for
-    bool torn = false; // the file ends within it
-    bool begins() const { return flags & 0x02; }
-};
-
-// Reads a file's Ogg pages one after the other, their headers only and as
-// much of their bodies as asked for, hopping over the rest.
-class OggPages
-{
-public:
-    OggPages(const std::string& url, const AVIOInterruptCB& interrupt)
-    {
-        if (avio_open2(&m_io, url.c_str(), AVIO_FLAG_READ, &interrupt, nullptr) < 0)
-            m_io = nullptr;
-        m_size = m_io ? avio_size(m_io) : 0;
-    }
-    ~OggPages() { avio_closep(&m_io); }
-    OggPages(const OggPages&) = delete;
-    OggPages& operator=(const OggPages&) = delete;
-
-    // The next page; false at the end, where the pages lose their sync,
-    // and after a torn page.
-    bool next(OggPage& page, int peek)
-    {
-        // "OggS", version, flags, granule, serial, sequence, checksum, the
-        // segment count, then the segments' sizes and the body
-        constexpr int kHeader = 27;
-        uint8_t head[kHeader];
-        uint8_t sizes[255];
-        page.at = m_io ? avio_tell(m_io) : 0;
-        if (!m_io || m_torn || avio_read(m_io, head, kHeader) != kHeader || std::memcmp(head, "OggS", 4) != 0)
-            return false;
-        const int segments = head[26];
-        if (avio_read(m_io, sizes, segments) != segments)
-            return false;
-        int64_t bodySize = 0;
-        page.packetsEnded = 0;
-        for (int i = 0; i < segments; ++i) {
-            bodySize += sizes[i];
-            page.packetsEnded += sizes[i] < 255;
-        }
-        page.flags = head[5];
-        page.granule = int64_t(AV_RL64(head + 6));
-        page.serial = AV_RL32(head + 14);
-        page.body.resize(size_t(std::min<int64_t>(peek, bodySize)));
-        const int got = page.body.empty() ? 0 : avio_read(m_io, page.body.data(), int(page.body.size()));
-        const int64_t rest = bodySize - std::max(got, 0);
-        page.torn = got != int(page.body.size()) || (m_size > 0 && avio_tell(m_io) + rest > m_size);
-        m_torn = page.torn;
-        if (!m_torn && rest > 0 && avio_skip(m_io, rest) < 0)
-            return false;
-        return true;
-    }
-
-private:
-    AVIOContext* m_io = nullptr;
-    int64_t m_size = 0;
-    bool m_torn = false;
-};
 
 // The sound codecs a chained Ogg's demuxer follows from chain to chain:
 // what their first header tells of the time their granules count in.
@@ -495,20 +428,6 @@ uint64_t scanLengthUs(const std::string& path, const std::string& url, const Fil
     if (chains)
         *chains = interrupted ? std::vector<OggChain>{} : chainIndex;
     return lengthUs;
-}
-
-bool oggIsChained(const std::string& url, const AVIOInterruptCB& interrupt)
-{
-    OggPages pages(url, interrupt);
-    OggPage page;
-    bool data = false;
-    while (pages.next(page, 0)) {
-        // a stream that begins after another's data begins a new chain
-        if (page.begins() && data)
-            return true;
-        data = data || !page.begins();
-    }
-    return false;
 }
 
 } // namespace orv
