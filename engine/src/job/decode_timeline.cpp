@@ -84,7 +84,6 @@ DecodeTimeline::DecodeTimeline(const Bounds& bounds, Deliver deliver, std::funct
     , m_deliver(std::move(deliver))
     , m_overrun(std::move(overrun))
     , m_teller({{kLeapPictures}, {kLeapSoundFrames}}, bounds.clockMayBreak,
-               LeapTeller<FramePtr>::Holds::EveryLeap,
                [this](unsigned s, FramePtr f, int64_t t, bool followOn) {
                    return place(s == stream(true), std::move(f), t, !followOn);
                })

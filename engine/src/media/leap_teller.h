@@ -18,6 +18,9 @@
 // leap, halfway between them or before: packets come in decoding order, so
 // pictures after a real leap may come back by their reordering, and sound
 // frames after one may step back by a few milliseconds.
+// Every leap is held, in any container and a stream's first item's too,
+// by the job and the length read alike, so the length read follows a
+// damaged stamp on as the job does rather than counting its leap.
 #pragma once
 
 #include "media/time_line.h"
@@ -40,20 +43,13 @@ public:
         size_t wait = kLeapSoundFrames; // items after a leap that tell it
         int64_t stepBackUs = kStepBackUs; // the time line's tolerance
     };
-    // Which leaps are held. The job holds every one, a stream's first item
-    // too (an item's first frames tell a damaged stamp as well as any).
-    // The length read holds them only where the clock may break, after a
-    // stream's first packet: elsewhere it measures by the packets' own
-    // times.
-    enum class Holds { EveryLeap, WhereClockMayBreak };
     // Places an item on stream s's line at t (mapped: joints closed up),
     // or, followOn, where the line goes on (t: line(s).next(), not the
     // item's own time, a damaged stamp's). False stops the source.
     using Place = std::function<bool(unsigned s, Item item, int64_t t, bool followOn)>;
 
-    LeapTeller(std::vector<Stream> streams, bool clockMayBreak, Holds holds, Place place)
+    LeapTeller(std::vector<Stream> streams, bool clockMayBreak, Place place)
         : m_joints(clockMayBreak)
-        , m_holds(holds)
         , m_place(std::move(place))
     {
         for (const Stream& s : streams)
@@ -92,7 +88,7 @@ public:
             if (joined)
                 t = m_joints.mapLatest(t);
         }
-        if (holds(l, t)) {
+        if (knownTime(t) && l.line.leaps(t)) {
             l.held.push_back(Held{std::move(item), t});
             return true;
         }
@@ -127,13 +123,6 @@ private:
         std::vector<Held> held; // from a leap on, until the leap is told
         bool ended = false;
     };
-
-    bool holds(const Line& l, int64_t t) const
-    {
-        if (!knownTime(t) || !l.line.leaps(t))
-            return false;
-        return m_holds == Holds::EveryLeap || (m_joints.clockMayBreak() && l.line.any());
-    }
 
     // The furthest any stream but s reached on its line, kUnknownUs when
     // none has placed an item.
@@ -184,7 +173,6 @@ private:
 
     std::vector<Line> m_lines;
     CaptureJoints m_joints;
-    Holds m_holds;
     Place m_place;
 };
 

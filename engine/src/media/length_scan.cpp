@@ -273,23 +273,22 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     auto index = clockMayBreak && captures ? std::make_shared<CaptureIndex>() : nullptr;
     // a leap waits to be told as the job tells it: a damaged stamp, a gap,
     // or a joint
-    LeapTeller<Packet> teller(std::move(lines), clockMayBreak, LeapTeller<Packet>::Holds::WhereClockMayBreak,
-                              [&](unsigned s, Packet p, int64_t t, bool followOn) {
-                                  Extent& e = extents[s];
-                                  if (!followOn) {
-                                      if (knownTime(t) && knownTime(e.lastUs) && t > e.lastUs)
-                                          e.stepUs = std::min(t - e.lastUs, kMaxGapUs);
-                                      e.lastUs = t;
-                                  }
-                                  // a packet of no known time still holds what it holds
-                                  const int64_t at = teller.line(s).place(
-                                      t, packetUs(fmt->streams[s], p.duration, e), !followOn);
-                                  // a damaged stamp tells nothing of where its capture's clock is
-                                  if (index && !followOn && knownTime(t))
-                                      index->add(int(s), p.pos, p.clockUs, at, p.key);
-                                  e.any = true;
-                                  return true;
-                              });
+    LeapTeller<Packet> teller(
+        std::move(lines), clockMayBreak, [&](unsigned s, Packet p, int64_t t, bool followOn) {
+            Extent& e = extents[s];
+            if (!followOn) {
+                if (knownTime(t) && knownTime(e.lastUs) && t > e.lastUs)
+                    e.stepUs = std::min(t - e.lastUs, kMaxGapUs);
+                e.lastUs = t;
+            }
+            // a packet of no known time still holds what it holds
+            const int64_t at = teller.line(s).place(t, packetUs(fmt->streams[s], p.duration, e), !followOn);
+            // a damaged stamp tells nothing of where its capture's clock is
+            if (index && !followOn && knownTime(t))
+                index->add(int(s), p.pos, p.clockUs, at, p.key);
+            e.any = true;
+            return true;
+        });
     AVPacket* pkt = av_packet_alloc();
     int err = 0;
     // every chain of a chained Ogg, each following on from the one before
