@@ -58,7 +58,6 @@ public:
 
     TimeLine& line(unsigned s) { return m_lines[s].line; }
     const TimeLine& line(unsigned s) const { return m_lines[s].line; }
-    const CaptureJoints& joints() const { return m_joints; }
     // Nothing more of stream s is taken (it reached the item's end); may
     // be called from within Place.
     void end(unsigned s) { m_lines[s].ended = true; }
