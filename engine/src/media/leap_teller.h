@@ -74,7 +74,7 @@ public:
         while (!l.held.empty()) {
             const int64_t from = l.line.next();
             const bool damaged = knownTime(t) && t < from + (l.held.front().t - from) / 2;
-            if (!damaged && l.held.size() < l.spec.wait) {
+            if (!damaged && l.held.size() < l.stream.wait) {
                 l.held.push_back(Held{std::move(item), t});
                 return true;
             }
@@ -114,10 +114,10 @@ private:
     struct Line
     {
         explicit Line(const Stream& s)
-            : spec(s)
+            : stream(s)
             , line(s.stepBackUs)
         {}
-        Stream spec;
+        Stream stream;
         TimeLine line;
         std::vector<Held> held; // from a leap on, until the leap is told
         bool ended = false;
