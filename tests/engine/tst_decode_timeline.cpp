@@ -76,6 +76,10 @@ void TestDecodeTimeline::mends_data()
     QTest::newRow("real gap") << "v0 v40 v2000 v2040 v2080 v2120 v2160"
                               << "v0 v40 v2000 v2040 v2080 v2120 v2160"
                               << "" << 0;
+    // sound after a real gap steps back a few ms: not back before the leap
+    QTest::newRow("real gap, then a step back") << "a0 a10 a20 a2000 a1995 a2010"
+                                                << "a0 a10 a20 a2000 a1995 a2010"
+                                                << "" << 0;
     QTest::newRow("jump beyond the bound") << "v0 v40 v40040 v40080 v40120 v40160 v40200"
                                            << "v0 v40 v80 v120 v160 v200 v240"
                                            << "" << 0;
@@ -255,6 +259,12 @@ void TestDecodeTimeline::capturesJoined_data()
                                         run('a', 10440, 10700, 10), run('v', 10440, 10680, 40)}
                                 .join(' ');
     QTest::newRow("every stream leaps 10 s") << true << short10 << short10;
+    // captures shorter than the wait: the second leaps on among the frames
+    // held, and waits to be told in its turn
+    QTest::newRow("captures shorter than the wait")
+        << true
+        << QStringList{run('a', 0, 430, 10), run('a', 12440, 12700, 10), run('a', 24710, 25500, 10)}.join(' ')
+        << run('a', 0, 1500, 10);
     QTest::newRow("clock that does not break") << false << joined << joined;
     // a damaged stamp 22 s ahead is still one frame that follows on
     QTest::newRow("damaged stamp 22 s ahead") << true << "v0 v40 v80 a0 a10 v22120 v160 v200 a20"

@@ -687,6 +687,14 @@ void TestEngineLengths::initTestCase()
     };
     for (const auto& kind : kinds)
         QVERIFY(writeAll(path(kind.first), liveWebm(src, kind.second)));
+    // one sound packet in the middle stamped 12 s ahead (a damaged header)
+    Packets stamped = src;
+    for (int k = stamped.packets.size() / 2; k < stamped.packets.size(); ++k)
+        if (stamped.packets[k].track == 2) {
+            stamped.packets[k].ms += 12000;
+            break;
+        }
+    QVERIFY(writeAll(path("stamp.webm"), liveWebm(stamped, [](int, int, qint64 ms) { return quint64(ms); })));
     // live H.264/AAC Matroskas: one cluster stamped 0; clusters that leap
     // by 24 h, one of them 0.2 s early
     QVERIFY(shell(av.arg(4).arg("-c:v libx264 -preset veryfast -g 10 -c:a aac " + path("base.mkv"))));
@@ -908,6 +916,8 @@ void TestEngineLengths::realLength_data()
     QTest::newRow("vbr mp3, xing 6 % short") << "short.mp3" << QByteArray("m4a") << 3.76 << 4.0 << 0.12;
     // broken time stamps are placed: the length read is what decodes
     QTest::newRow("clusters restart at 0") << "restart.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
+    QTest::newRow("a sound packet stamped 12 s ahead")
+        << "stamp.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
     QTest::newRow("clusters step back 2 s") << "back.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
     QTest::newRow("clusters leap by 2^62 ms") << "leap.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;
     QTest::newRow("clusters near 2^63 ms") << "near63.webm" << QByteArray("mp4") << 4.0 << 4.0 << 0.12;

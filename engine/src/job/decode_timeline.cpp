@@ -83,7 +83,10 @@ DecodeTimeline::DecodeTimeline(const Bounds& bounds, Deliver deliver, std::funct
     : m_bounds(bounds)
     , m_deliver(std::move(deliver))
     , m_overrun(std::move(overrun))
-    , m_joints(bounds.clockMayBreak)
+    , m_teller({{kLeapPictures}, {kLeapSoundFrames}}, bounds.clockMayBreak,
+               [this](unsigned s, FramePtr f, int64_t t, bool followOn) {
+                   return place(s == stream(true), std::move(f), t, !followOn);
+               })
 {}
 
 bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
@@ -98,37 +101,12 @@ bool DecodeTimeline::take(bool video, FramePtr f, int64_t t)
     } else if (f->sample_rate <= 0) {
         t = kUnknownUs;
     }
-    t = m_joints.map(t);
-    Line& l = line(video);
-    if (l.ended)
-        return true;
-    // a frame before the leap shows its time stamps were damaged; enough
-    // frames after it show a real gap. A release may hold the frames of a
-    // leap after it again (captures shorter than the wait).
-    while (!l.leapt.empty()) {
-        const bool damaged = knownTime(t) && t < l.leapt.front().t;
-        if (!damaged && l.leapt.size() < (video ? kLeapPictures : kLeapSoundFrames)) {
-            l.leapt.push_back(Held{std::move(f), t});
-            return true;
-        }
-        if (!releaseLeap(video, damaged))
-            return false;
-        if (l.ended)
-            return true;
-    }
-    if (knownTime(t) && l.clock.leaps(t)) {
-        l.leapt.push_back(Held{std::move(f), t});
-        return true;
-    }
-    return place(video, std::move(f), t);
+    return m_teller.take(stream(video), std::move(f), t);
 }
 
 bool DecodeTimeline::finish()
 {
-    bool ok = true;
-    for (const bool video : {true, false})
-        while (ok && !line(video).leapt.empty())
-            ok = releaseLeap(video, false);
+    const bool ok = m_teller.finish();
     // what waited past the stated length and nothing followed: padding
     m_tail.clear();
     return ok;
@@ -137,16 +115,17 @@ bool DecodeTimeline::finish()
 bool DecodeTimeline::place(bool video, FramePtr f, int64_t t, bool ownTime)
 {
     Line& l = line(video);
+    TimeLine& clock = m_teller.line(stream(video));
     bool past = false;
-    const int64_t lineEndUs = l.clock.endUs();
+    const int64_t lineEndUs = clock.endUs();
     int64_t lastsUs = 0;
     if (video) {
         lastsUs = m_bounds.outFrameUs;
-        t = l.clock.place(t, lastsUs, ownTime);
+        t = clock.place(t, lastsUs, ownTime);
         past = t > m_bounds.videoEndUs;
     } else if (knownTime(t)) {
         lastsUs = av_rescale(f->nb_samples, 1000000, f->sample_rate);
-        t = l.clock.place(t, lastsUs, ownTime);
+        t = clock.place(t, lastsUs, ownTime);
         past = t >= m_bounds.lengthUs;
     } else {
         t = AV_NOPTS_VALUE;
@@ -165,7 +144,7 @@ bool DecodeTimeline::place(bool video, FramePtr f, int64_t t, bool ownTime)
 bool DecodeTimeline::pastLength(bool video, FramePtr f, int64_t t)
 {
     if (!m_bounds.mayOverrun) {
-        line(video).ended = true;
+        m_teller.end(stream(video));
         return true;
     }
     const bool silent = !video && soundIsSilent(f.get());
@@ -193,41 +172,6 @@ bool DecodeTimeline::pastLength(bool video, FramePtr f, int64_t t)
     ++line(video).delivered;
     f->pts = t;
     return m_deliver(video, std::move(f));
-}
-
-bool DecodeTimeline::releaseLeap(bool video, bool damaged)
-{
-    Line& l = line(video);
-    if (!damaged && !l.leapt.empty() && l.clock.any()) {
-        const Line& other = line(!video);
-        const int64_t shift = m_joints.join(l.clock.next(), l.leapt.front().t,
-                                            other.clock.any() ? other.clock.next() : kUnknownUs);
-        // what either stream holds from past the joint comes as much earlier
-        if (shift != 0)
-            for (Line* held : {&m_video, &m_audio})
-                for (Held& h : held->leapt)
-                    h.t = m_joints.mapLatest(h.t);
-    }
-    bool ok = true;
-    std::vector<Held> frames = std::move(l.leapt);
-    l.leapt.clear();
-    for (size_t i = 0; i < frames.size(); ++i) {
-        Held& h = frames[i];
-        if (!ok || l.ended)
-            break;
-        if (damaged) {
-            ok = place(video, std::move(h.frame), l.clock.next(), false);
-        } else if (i > 0 && (!l.leapt.empty() || (knownTime(h.t) && l.clock.leaps(h.t)))) {
-            // a capture shorter than the wait leaps on again: that leap
-            // waits to be told in its turn
-            l.leapt.push_back(std::move(h));
-        } else {
-            ok = place(video, std::move(h.frame), h.t);
-        }
-    }
-    if (!ok || l.ended)
-        l.leapt.clear();
-    return ok;
 }
 
 } // namespace orv

@@ -1,23 +1,15 @@
 // One item's decoded frames on their way from the decoder to the job, their
-// time stamps mended. Damaged files carry these kinds of time stamp fault,
-// which this tells apart:
-//   - a leap more than kLeapUs ahead, soon followed by a frame from before
-//     it: a damaged stamp (a flipped byte in a packet header). The leapt
-//     frames follow on from the line instead; taken as they are, they
-//     stretched a 2 s clip with seconds of repeated picture and silence,
-//     and the sound after them was dropped as overlapping.
-//   - a leap that the frames after it keep to: a real gap, kept.
-//   - a jump beyond kMaxGapUs, or a clock that restarts or steps back:
-//     a broken time line, mended by TimeLine (media/time_line.h).
-//   - in a container whose clock may break, a leap beyond kCaptureLeapUs
-//     that every stream takes (no other stream goes on into the gap):
-//     captures joined end to end, closed up (CaptureJoints).
+// time stamps mended: a leap ahead told as a damaged stamp, a real gap or a
+// joint of captures (LeapTeller, media/leap_teller.h); a jump beyond
+// kMaxGapUs, or a clock that restarts or steps back: a broken time line,
+// mended by TimeLine (media/time_line.h).
 // It also decides where the item ends: a header that stated less than the
 // source holds told from a stream's padding past the stated length (see
 // Bounds::mayOverrun and padding).
 #pragma once
 
 #include "media/decoder.h"
+#include "media/leap_teller.h"
 #include "media/time_line.h"
 
 #include <algorithm>
@@ -73,7 +65,7 @@ public:
     // At the end of the streams: a leap still held is taken as it is.
     bool finish();
     // The stream has reached the item's end: nothing more of it is taken.
-    bool ended(bool video) const { return line(video).ended; }
+    bool ended(bool video) const { return m_teller.ended(stream(video)); }
     // Frames delivered so far.
     int64_t delivered(bool video) const { return line(video).delivered; }
     // Whether the streams went on well past the stated length.
@@ -83,28 +75,18 @@ public:
     int64_t droppedUs() const { return std::max(m_video.droppedUs, m_audio.droppedUs); }
 
 private:
-    struct Held
-    {
-        FramePtr frame;
-        int64_t t;
-    };
     struct Line
     {
-        TimeLine clock;
-        std::vector<Held> leapt; // frames from a leap on, until the leap is told
-        bool ended = false;
         int64_t delivered = 0;
         int64_t droppedUs = 0;
     };
+    // the teller's streams: pictures, then sound
+    static unsigned stream(bool video) { return video ? 0 : 1; }
 
     Line& line(bool video) { return video ? m_video : m_audio; }
     const Line& line(bool video) const { return video ? m_video : m_audio; }
     // ownTime: t is the frame's own stamp (see TimeLine::place)
-    bool place(bool video, FramePtr f, int64_t t, bool ownTime = true);
-    // The held frames of a leap, at their own times (closed up where the
-    // leap joins two captures) or, when the leap was a damaged time stamp,
-    // one after another where the line goes on.
-    bool releaseLeap(bool video, bool damaged);
+    bool place(bool video, FramePtr f, int64_t t, bool ownTime);
     // A placed frame past the stated length: held, or the bounds lifted.
     bool pastLength(bool video, FramePtr f, int64_t t);
 
@@ -121,7 +103,7 @@ private:
     TailCount m_tailCount;
     bool m_overran = false;
     Line m_video, m_audio;
-    CaptureJoints m_joints;
+    LeapTeller<FramePtr> m_teller;
     int64_t m_lastPictureUs = INT64_MIN;
 };
 

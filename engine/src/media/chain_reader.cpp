@@ -1,6 +1,7 @@
 #include "media/chain_reader.h"
 
 #include "core/log.h"
+#include "media/ogg_pages.h"
 #include "media/stream_time.h"
 
 #include <algorithm>
@@ -165,33 +166,7 @@ int64_t ChainReader::seekIo(void* opaque, int64_t offset, int whence)
 // to where the demuxer stopped.
 int64_t ChainReader::nextChainStart(int64_t from, int64_t stoppedAt)
 {
-    AVIOContext* pb = m_first->pb;
-    if (avio_seek(pb, from, SEEK_SET) < 0)
-        return -1;
-    // A page: "OggS", version, flags, granule, serial, sequence, checksum,
-    // the segment count, then the segments' sizes and the body.
-    constexpr int kHeader = 27;
-    constexpr uint8_t kBeginsStream = 0x02;
-    uint8_t head[kHeader];
-    uint8_t sizes[255];
-    bool data = false;
-    for (int64_t at = from; at <= stoppedAt; at = avio_tell(pb)) {
-        if (avio_read(pb, head, kHeader) != kHeader || std::memcmp(head, "OggS", 4) != 0)
-            return -1;
-        const int segments = head[26];
-        if (avio_read(pb, sizes, segments) != segments)
-            return -1;
-        const bool begins = (head[5] & kBeginsStream) != 0;
-        if (begins && data)
-            return at;
-        data = data || !begins;
-        int64_t body = 0;
-        for (int i = 0; i < segments; ++i)
-            body += sizes[i];
-        if (avio_skip(pb, body) < 0)
-            return -1;
-    }
-    return -1;
+    return OggPages(m_first->pb, from).nextChainStart(stoppedAt);
 }
 
 // The next FLV file header after `from` (the latest packet's tag): its

@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "media/chain_reader.h"
+#include "media/leap_teller.h"
+#include "media/ogg_pages.h"
 #include "media/stream_time.h"
 #include "media/time_line.h"
 
@@ -72,31 +74,24 @@ bool counts(const AVStream* st)
         && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
-// A packet as the time line takes it: its time (from the file's start,
-// joints closed up so far), how long it lasts, and for the capture index
-// where it lies, its own clock and whether decoding may start at it.
+// A packet as the time line takes it: its own duration (in its stream's
+// time base, 0: none told), and for the capture index where it lies, its
+// own clock and whether decoding may start at it.
 struct Packet
 {
-    int64_t t = kUnknownUs;
-    int64_t durationUs = 0;
+    int64_t duration = 0;
     int64_t pos = -1;
     int64_t clockUs = kUnknownUs;
     bool key = false;
 };
 
-// One stream's time line as a conversion would place its frames.
+// What one stream's packets tell beyond its time line (LeapTeller's).
 struct Extent
 {
-    explicit Extent(int64_t stepBackUs)
-        : line(stepBackUs)
-    {}
-    TimeLine line;
     int64_t lastUs = kUnknownUs;
     int64_t stepUs = 0; // the latest forward step between packets
     int64_t pos = -1; // the latest packet's byte (CaptureIndex::packetPosition)
     bool any = false;
-    // from a packet that leapt on, until the packets after it tell
-    std::vector<Packet> leapt;
 };
 
 // The picture interval of a video stream, µs; 0 when it tells none.
@@ -110,10 +105,10 @@ int64_t pictureUs(const AVStream* st)
 
 // A packet that does not tell its duration (Matroska's SimpleBlocks)
 // lasts a picture at the stream's rate, or as long as the step before it.
-int64_t packetUs(const AVStream* st, const AVPacket* pkt, const Extent& e)
+int64_t packetUs(const AVStream* st, int64_t duration, const Extent& e)
 {
-    if (pkt->duration > 0) {
-        const int64_t us = streamTimeUs(pkt->duration, st->time_base);
+    if (duration > 0) {
+        const int64_t us = streamTimeUs(duration, st->time_base);
         if (knownTime(us))
             return std::min(us, kMaxGapUs);
     }
@@ -141,120 +136,7 @@ bool carriesHeaders(const AVStream* st, const AVPacket* pkt)
     }
 }
 
-// The furthest any stream but `s` reached on its time line, kUnknownUs
-// when none has a packet.
-int64_t furthestOther(const std::vector<Extent>& extents, unsigned s)
-{
-    int64_t furthest = kUnknownUs;
-    for (unsigned i = 0; i < extents.size(); ++i)
-        if (i != s && extents[i].any)
-            furthest =
-                knownTime(furthest) ? std::max(furthest, extents[i].line.next()) : extents[i].line.next();
-    return furthest;
-}
-
-// Stream s's packets from a leap on, told as the job tells them: a packet
-// back on the clock before the leap shows a damaged stamp, whose packets
-// follow on; as many packets as one header times (or the end: damaged
-// false) show a real leap, a joint of captures closed up where it is far
-// enough and no other stream fills it. Whether it closed up a joint.
-bool tellLeap(std::vector<Extent>& extents, unsigned s, CaptureJoints& joints, bool damaged,
-              CaptureIndex* index)
-{
-    Extent& e = extents[s];
-    const bool joint =
-        !damaged && joints.join(e.line.next(), e.leapt.front().t, furthestOther(extents, s)) != 0;
-    if (joint)
-        for (Extent& other : extents)
-            for (Packet& held : other.leapt)
-                held.t = joints.mapLatest(held.t);
-    std::vector<Packet> packets = std::move(e.leapt);
-    e.leapt.clear();
-    for (size_t i = 0; i < packets.size(); ++i) {
-        const Packet& held = packets[i];
-        // a capture shorter than the wait leaps on again: that leap waits
-        // to be told in its turn
-        if (!damaged && i > 0 && (!e.leapt.empty() || (knownTime(held.t) && e.line.leaps(held.t)))) {
-            e.leapt.push_back(held);
-            continue;
-        }
-        const int64_t at = e.line.place(damaged ? kUnknownUs : held.t, held.durationUs);
-        // a damaged stamp tells nothing of where its capture's clock is
-        if (index && !damaged)
-            index->add(int(s), held.pos, held.clockUs, at, held.key);
-    }
-    return joint;
-}
-
 // ---- a chained Ogg's pages ----------------------------------------------
-
-// One page as its header tells it, and the first bytes of its body.
-struct OggPage
-{
-    int64_t at = 0; // its first byte in the file
-    uint8_t flags = 0;
-    int64_t granule = -1; // -1: no packet ends on it
-    uint32_t serial = 0;
-    int packetsEnded = 0;
-    std::vector<uint8_t> body; // its first bytes, as many as asked for
-    bool torn = false; // the file ends within it
-    bool begins() const { return flags & 0x02; }
-};
-
-// Reads a file's Ogg pages one after the other, their headers only and as
-// much of their bodies as asked for, hopping over the rest.
-class OggPages
-{
-public:
-    OggPages(const std::string& url, const AVIOInterruptCB& interrupt)
-    {
-        if (avio_open2(&m_io, url.c_str(), AVIO_FLAG_READ, &interrupt, nullptr) < 0)
-            m_io = nullptr;
-        m_size = m_io ? avio_size(m_io) : 0;
-    }
-    ~OggPages() { avio_closep(&m_io); }
-    OggPages(const OggPages&) = delete;
-    OggPages& operator=(const OggPages&) = delete;
-
-    // The next page; false at the end, where the pages lose their sync,
-    // and after a torn page.
-    bool next(OggPage& page, int peek)
-    {
-        // "OggS", version, flags, granule, serial, sequence, checksum, the
-        // segment count, then the segments' sizes and the body
-        constexpr int kHeader = 27;
-        uint8_t head[kHeader];
-        uint8_t sizes[255];
-        page.at = m_io ? avio_tell(m_io) : 0;
-        if (!m_io || m_torn || avio_read(m_io, head, kHeader) != kHeader || std::memcmp(head, "OggS", 4) != 0)
-            return false;
-        const int segments = head[26];
-        if (avio_read(m_io, sizes, segments) != segments)
-            return false;
-        int64_t bodySize = 0;
-        page.packetsEnded = 0;
-        for (int i = 0; i < segments; ++i) {
-            bodySize += sizes[i];
-            page.packetsEnded += sizes[i] < 255;
-        }
-        page.flags = head[5];
-        page.granule = int64_t(AV_RL64(head + 6));
-        page.serial = AV_RL32(head + 14);
-        page.body.resize(size_t(std::min<int64_t>(peek, bodySize)));
-        const int got = page.body.empty() ? 0 : avio_read(m_io, page.body.data(), int(page.body.size()));
-        const int64_t rest = bodySize - std::max(got, 0);
-        page.torn = got != int(page.body.size()) || (m_size > 0 && avio_tell(m_io) + rest > m_size);
-        m_torn = page.torn;
-        if (!m_torn && rest > 0 && avio_skip(m_io, rest) < 0)
-            return false;
-        return true;
-    }
-
-private:
-    AVIOContext* m_io = nullptr;
-    int64_t m_size = 0;
-    bool m_torn = false;
-};
 
 // The sound codecs a chained Ogg's demuxer follows from chain to chain:
 // what their first header tells of the time their granules count in.
@@ -368,25 +250,45 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
         avformat_close_input(&fmt);
         return 0;
     }
-    std::vector<Extent> extents;
-    extents.reserve(fmt->nb_streams);
+    std::vector<Extent> extents(fmt->nb_streams);
+    std::vector<LeapTeller<Packet>::Stream> lines;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         AVStream* st = fmt->streams[i];
         if (!counts(st))
             st->discard = AVDISCARD_ALL;
+        const bool video = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
         // packets come in decoding order: pictures come back by their
         // reordering before the clock is taken as broken
-        const int reorder = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? st->codecpar->video_delay : 0;
-        extents.emplace_back(kStepBackUs + (reorder + 1) * pictureUs(st));
+        const int reorder = video ? st->codecpar->video_delay : 0;
+        lines.push_back(
+            {video ? kLeapPictures : kLeapSoundFrames, kStepBackUs + (reorder + 1) * pictureUs(st)});
     }
     // times from the file's start, as a conversion takes them
     int64_t startUs = fmt->start_time;
     if (startUs == AV_NOPTS_VALUE || !knownTime(timeDiffUs(startUs, 0)))
         startUs = kUnknownUs;
-    // captures joined end to end are closed up as the job closes them
-    CaptureJoints joints((fmt->iformat->flags & AVFMT_TS_DISCONT) != 0);
-    // and where each lies, for a seek past a joint
-    auto index = joints.clockMayBreak() && captures ? std::make_shared<CaptureIndex>() : nullptr;
+    // captures joined end to end are closed up as the job closes them, and
+    // where each lies kept, for a seek past a joint
+    const bool clockMayBreak = (fmt->iformat->flags & AVFMT_TS_DISCONT) != 0;
+    auto index = clockMayBreak && captures ? std::make_shared<CaptureIndex>() : nullptr;
+    // a leap waits to be told as the job tells it: a damaged stamp, a gap,
+    // or a joint
+    LeapTeller<Packet> teller(
+        std::move(lines), clockMayBreak, [&](unsigned s, Packet p, int64_t t, bool followOn) {
+            Extent& e = extents[s];
+            if (!followOn) {
+                if (knownTime(t) && knownTime(e.lastUs) && t > e.lastUs)
+                    e.stepUs = std::min(t - e.lastUs, kMaxGapUs);
+                e.lastUs = t;
+            }
+            // a packet of no known time still holds what it holds
+            const int64_t at = teller.line(s).place(t, packetUs(fmt->streams[s], p.duration, e), !followOn);
+            // a damaged stamp tells nothing of where its capture's clock is
+            if (index && !followOn && knownTime(t))
+                index->add(int(s), p.pos, p.clockUs, at, p.key);
+            e.any = true;
+            return true;
+        });
     AVPacket* pkt = av_packet_alloc();
     int err = 0;
     // every chain of a chained Ogg, each following on from the one before
@@ -396,47 +298,13 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
         const unsigned s = unsigned(pkt->stream_index);
         if (s < extents.size() && counts(fmt->streams[s]) && !carriesHeaders(fmt->streams[s], pkt)) {
             const AVStream* st = fmt->streams[s];
-            Extent& e = extents[s];
             const int64_t clockUs =
                 streamTimeUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
-            int64_t t = clockUs;
-            if (!knownTime(startUs) && knownTime(t))
-                startUs = t;
-            t = joints.map(timeDiffUs(t, startUs));
-            const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
-            pkt->pos = CaptureIndex::packetPosition(pkt->pos, e.pos);
-            bool held = false;
-            while (!e.leapt.empty()) {
-                const int64_t from = e.line.next();
-                const bool back = knownTime(t) && t < from + (e.leapt.front().t - from) / 2;
-                const size_t wait =
-                    st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? kLeapPictures : kLeapSoundFrames;
-                if (!back && e.leapt.size() < wait) {
-                    e.leapt.push_back(Packet{t, packetUs(st, pkt, e), pkt->pos, clockUs, key});
-                    held = true;
-                    break;
-                }
-                if (tellLeap(extents, s, joints, back, index.get()))
-                    t = joints.mapLatest(t);
-            }
-            if (!held && joints.clockMayBreak() && knownTime(t) && e.any && e.line.leaps(t)) {
-                // where the clock may break, a leap waits to be told as the
-                // job tells it: a damaged stamp, a gap, or a joint
-                e.leapt.push_back(Packet{t, packetUs(st, pkt, e), pkt->pos, clockUs, key});
-                held = true;
-            }
-            if (held) {
-                av_packet_unref(pkt);
-                continue;
-            }
-            if (knownTime(t) && knownTime(e.lastUs) && t > e.lastUs)
-                e.stepUs = std::min(t - e.lastUs, kMaxGapUs);
-            e.lastUs = t;
-            // a packet of no known time still holds what it holds
-            const int64_t at = e.line.place(t, packetUs(st, pkt, e));
-            if (index && knownTime(t))
-                index->add(int(s), pkt->pos, clockUs, at, key);
-            e.any = true;
+            if (!knownTime(startUs) && knownTime(clockUs))
+                startUs = clockUs;
+            const int64_t pos = CaptureIndex::packetPosition(pkt->pos, extents[s].pos);
+            teller.take(s, Packet{pkt->duration, pos, clockUs, (pkt->flags & AV_PKT_FLAG_KEY) != 0},
+                        timeDiffUs(clockUs, startUs));
         }
         av_packet_unref(pkt);
     }
@@ -447,14 +315,12 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
     if (chainIndex.size() < 2)
         chainIndex.clear();
     chains.reset();
-    avformat_close_input(&fmt);
-    for (unsigned s = 0; s < extents.size(); ++s)
-        while (!extents[s].leapt.empty())
-            tellLeap(extents, s, joints, false, index.get());
+    teller.finish();
     int64_t endUs = 0;
-    for (const Extent& e : extents)
-        if (e.any)
-            endUs = std::max(endUs, e.line.endUs());
+    for (unsigned s = 0; s < extents.size(); ++s)
+        if (extents[s].any)
+            endUs = std::max(endUs, teller.line(s).endUs());
+    avformat_close_input(&fmt);
     if (captures)
         *captures = index && index->joined() ? index : nullptr;
     return lengthUs(std::min(endUs, INT64_MAX / 4));
@@ -495,20 +361,6 @@ uint64_t scanLengthUs(const std::string& path, const std::string& url, const Fil
     if (chains)
         *chains = interrupted ? std::vector<OggChain>{} : chainIndex;
     return lengthUs;
-}
-
-bool oggIsChained(const std::string& url, const AVIOInterruptCB& interrupt)
-{
-    OggPages pages(url, interrupt);
-    OggPage page;
-    bool data = false;
-    while (pages.next(page, 0)) {
-        // a stream that begins after another's data begins a new chain
-        if (page.begins() && data)
-            return true;
-        data = data || !page.begins();
-    }
-    return false;
 }
 
 } // namespace orv

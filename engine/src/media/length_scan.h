@@ -6,6 +6,8 @@
 // way.
 #pragma once
 
+#include "media/ogg_pages.h" // oggIsChained, asked with the length
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,10 +50,5 @@ uint64_t scanLengthUs(const std::string& path, const std::string& url, const Fil
                       const AVInputFormat* format, const AVIOInterruptCB& interrupt,
                       std::shared_ptr<const CaptureIndex>* captures = nullptr,
                       std::vector<OggChain>* chains = nullptr);
-
-// Whether an Ogg holds more than one chain (captures joined byte for
-// byte): the length its last pages tell is its last chain's alone. Reads
-// the page headers only, hopping over their bodies; `interrupt` ends it.
-bool oggIsChained(const std::string& url, const AVIOInterruptCB& interrupt);
 
 } // namespace orv

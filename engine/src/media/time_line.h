@@ -27,7 +27,7 @@ namespace orv {
 // or silence (a damaged header can declare frame intervals of years).
 constexpr int64_t kMaxGapUs = 30000000;
 // A frame further than this ahead of its stream may carry a damaged time
-// stamp (see DecodeTimeline).
+// stamp (see LeapTeller, leap_teller.h).
 constexpr int64_t kLeapUs = 1000000;
 // One damaged packet header times every frame in the packet: a picture, or
 // a third of a second of sound in a transport stream. As many frames after
