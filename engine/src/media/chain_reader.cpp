@@ -118,6 +118,16 @@ const AVStream* ChainReader::stream(int index) const
     return nullptr;
 }
 
+AVCodecContext* ChainReader::decoderFor(int index,
+                                        const std::function<AVCodecContext*(const AVStream*)>& open) const
+{
+    const AVStream* st = stream(index);
+    AVCodecContext* dec = st ? open(st) : nullptr;
+    if (dec)
+        dec->pkt_timebase = m_first->streams[index]->time_base;
+    return dec;
+}
+
 int ChainReader::readIo(void* opaque, uint8_t* buffer, int size)
 {
     auto* self = static_cast<ChainReader*>(opaque);

@@ -14,9 +14,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -72,6 +74,11 @@ public:
     // stands for (its codec parameters open its decoder), or null when the
     // chain has none of that kind.
     const AVStream* stream(int index) const;
+    // A decoder for that stream, opened by `open`, as every reader follows
+    // a chain that changes codec or picture size: its packets come in the
+    // first chain's time base. Null when the chain has none of that kind or
+    // none opens.
+    AVCodecContext* decoderFor(int index, const std::function<AVCodecContext*(const AVStream*)>& open) const;
     // Whether a later chain met holds a stream of a kind (picture, sound)
     // the first chain has none of: the reader hands none of its packets on.
     bool leftOut(AVMediaType type) const

@@ -48,12 +48,10 @@ bool DecodeLoop::addStream(int index, bool threaded, int threads)
 
 bool DecodeLoop::reopen(Stream& s)
 {
-    const AVStream* st = m_chains->stream(s.index);
-    AVCodecContext* dec = st ? openDecoder(st, s.threaded, s.threads) : nullptr;
+    AVCodecContext* dec = m_chains->decoderFor(
+        s.index, [&s](const AVStream* st) { return openDecoder(st, s.threaded, s.threads); });
     if (!dec)
         return false;
-    // its packets come in the first chain's time base
-    dec->pkt_timebase = m_fmt->streams[s.index]->time_base;
     avcodec_free_context(&s.dec);
     s.dec = dec;
     s.chain = m_chains->chain();

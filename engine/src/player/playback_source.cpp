@@ -271,14 +271,9 @@ void PlaybackSource::clearQueues()
 
 AVCodecContext* PlaybackSource::openForChain(int index, bool video)
 {
-    const AVStream* st = m_chains->stream(index);
-    if (!st)
-        return nullptr;
-    AVCodecContext* dec = video && m_threaded ? openBackgroundDecoder(st) : openDecoder(st, false);
-    // its packets come in the first chain's time base
-    if (dec)
-        dec->pkt_timebase = m_input.fmt()->streams[index]->time_base;
-    return dec;
+    return m_chains->decoderFor(index, [this, video](const AVStream* st) {
+        return video && m_threaded ? openBackgroundDecoder(st) : openDecoder(st, false);
+    });
 }
 
 void PlaybackSource::holdForChain(bool video)
