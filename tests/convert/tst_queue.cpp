@@ -298,6 +298,12 @@ public:
         m_open = true;
         m_let.wakeAll();
     }
+    // Whether a reader has come and waits.
+    bool reading()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_reading;
+    }
     // Lets the held reader go; false while none has come.
     bool letGo()
     {
@@ -367,6 +373,10 @@ void TestQueue::cancel()
         ModalWatcher watcher([&](QWidget* modal) {
             auto* dialog = qobject_cast<ProgresssDialog*>(modal);
             if (!dialog || queue->barList().size() < deliveredBeforeCancel)
+                return false;
+            // a worker stopped before its first probe reads no profile:
+            // the cancel waits until the probe is under way
+            if (hold && !hold->reading())
                 return false;
             ++cancels;
             dialog->m_btnCancel->click();
