@@ -2,6 +2,7 @@
 
 #include "media/declared_length.h"
 #include "media/length_scan.h"
+#include "media/ogg_pages.h"
 #include "media/stream_time.h"
 
 #include "core/log.h"

@@ -6,8 +6,6 @@
 // way.
 #pragma once
 
-#include "media/ogg_pages.h" // oggIsChained, asked with the length
-
 #include <cstdint>
 #include <memory>
 #include <string>
