@@ -83,6 +83,17 @@ struct Seen
     int rampFrame() { return int(std::lround((at(w / 2, h / 2).g - 16) / 2.0)); }
 };
 
+// The ramp's frame number from a picture block's centre, -1 for none.
+int blockRampFrame(const unsigned char* block)
+{
+    if (!block)
+        return -1;
+    const int w = int(block[18] | block[19] << 8),
+              h = -int32_t(block[22] | block[23] << 8 | block[24] << 16 | uint32_t(block[25]) << 24);
+    const unsigned char* centre = block + 54 + (size_t(h / 2) * w + w / 2) * 4;
+    return int(std::lround((centre[1] - 16) / 2.0));
+}
+
 // A picture block's pixels as a Picture, for comparing with the CLI's.
 Picture fromBlock(const unsigned char* block, int w, int h)
 {
@@ -252,6 +263,25 @@ void TestEnginePlayer::initTestCase()
     QVERIFY(ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x64:r=10:d=3,format=gray,geq=lum=16+2*N,format=yuv420p",
                     "-f", "lavfi", "-i", "sine=d=3", "-c:v", "libx264", "-qp", "2",
                     m_dir.filePath("defaults.ts")}));
+    // A screen recording stores a picture only where the screen changes:
+    // grey steps of 12 pictures at 25 a second, the repeats dropped, so each
+    // stored picture reads as the ramp's frame where its step begins. Theora
+    // stores no unchanged picture: the same steps, alone and with sound.
+    const QString steps = "nullsrc=s=64x64:r=25:d=%1,format=gray,geq=lum=16+24*floor(N/12),format=yuv420p";
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", steps.arg(2), "-vf", "mpdecimate", "-fps_mode", "vfr", "-c:v",
+                    "libx264", "-qp", "2", m_dir.filePath("still.mp4")}));
+    QVERIFY(ffmpeg(
+        {"-f", "lavfi", "-i", steps.arg(4), "-c:v", "libtheora", "-q:v", "10", m_dir.filePath("still.ogv")}));
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", steps.arg(4), "-f", "lavfi", "-i", "sine=d=4", "-c:v", "libtheora",
+                    "-q:v", "10", "-c:a", "libvorbis", m_dir.filePath("still-sound.ogv")}));
+    // HEVC in TS as x265 writes it, open GOPs: the pictures after a CRA
+    // that are shown before it refer to pictures before it
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x64:r=25:d=4,format=gray,geq=lum=16+2*N,format=yuv420p",
+                    "-c:v", "libx265", "-x265-params", "keyint=25:min-keyint=25:lossless=1:log-level=error",
+                    m_dir.filePath("hevc.ts")}));
+    // the ramp at 30 pictures a second in FLV, whose stamps are whole ms
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x64:r=30:d=4,format=gray,geq=lum=16+2*N,format=yuv420p",
+                    "-c:v", "libx264", "-qp", "0", "-g", "30", m_dir.filePath("ramp30.flv")}));
 }
 
 void TestEnginePlayer::seekLandsAtOrAfter_data()
@@ -281,6 +311,24 @@ void TestEnginePlayer::seekLandsAtOrAfter_data()
     QTest::newRow("h264 ts, one key picture") << "onekey.ts" << quint64(1000000) << 10 << quint64(1000000);
     QTest::newRow("h264 ts, one key picture, late")
         << "onekey.ts" << quint64(7300000) << 73 << quint64(7300000);
+    // a time a few µs past a picture, as a begin worked out in single
+    // precision falls, means that picture
+    QTest::newRow("ts, just past a picture") << "ramp.ts" << quint64(1000004) << 25 << quint64(1000000);
+    QTest::newRow("flv, just past a picture") << "ramp30.flv" << quint64(400004) << 12 << quint64(400000);
+    // in a still stretch, the picture on screen at the time, which is the time
+    QTest::newRow("screen recording, in a still") << "still.mp4" << quint64(300000) << 0 << quint64(300000);
+    QTest::newRow("screen recording, later") << "still.mp4" << quint64(700000) << 12 << quint64(700000);
+    QTest::newRow("screen recording, on a change") << "still.mp4" << quint64(960000) << 24 << quint64(960000);
+    QTest::newRow("ogg theora, in a still") << "still.ogv" << quint64(1200000) << 24 << quint64(1200000);
+    QTest::newRow("ogg theora and vorbis, in a still")
+        << "still-sound.ogv" << quint64(2500000) << 60 << quint64(2500000);
+    QTest::newRow("hevc ts, open GOP") << "hevc.ts" << quint64(1700000) << 43 << quint64(1720000);
+    QTest::newRow("hevc ts, open GOP, later") << "hevc.ts" << quint64(3300000) << 83 << quint64(3320000);
+    // captures joined: a time in the second means its picture
+    QTest::newRow("ts joined, first capture")
+        << "ramp-twice.ts" << quint64(1000000) << 25 << quint64(1000000);
+    QTest::newRow("ts joined, second capture")
+        << "ramp-twice.ts" << quint64(5000000) << 25 << quint64(5000000);
 }
 
 void TestEnginePlayer::seekLandsAtOrAfter()
@@ -299,9 +347,17 @@ void TestEnginePlayer::seekLandsAtOrAfter()
     QCOMPARE(seen.rampFrame(), frame);
     QCOMPARE(Player_GetPlayTime(p), uint64_t(time));
     QCOMPARE(Player_IsCompleted(p), 0);
+    // the thumbnail of the time is that picture; one not accurate is the
+    // key picture at or before it, in the capture that holds it
+    InfoHandle info = Info_Create(-1);
+    QCOMPARE(Info_Open(info, file.isEmpty() ? m_ramp : u8(m_dir.filePath(file))), 1);
+    QCOMPARE(blockRampFrame(Info_GetVideoImage(info, target, 1, 64, 64)), frame);
+    const int key = blockRampFrame(Info_GetVideoImage(info, target, 0, 64, 64));
+    QVERIFY2(key >= 0 && key <= frame, qPrintable(QString::number(key)));
+    Info_Release(info);
     // a step back shows the picture before, and a step on this one again
     if (frame > 0) {
-        const int apart = file == "ramp.ogv" ? 2 : 1;
+        const int apart = file == "ramp.ogv" ? 2 : file.startsWith("still") ? 12 : 1;
         QCOMPARE(Player_FrameStep(p, -1), 1);
         QCOMPARE(seen.rampFrame(), frame - apart);
         QCOMPARE(Player_FrameStep(p, 1), 1);

@@ -4,9 +4,11 @@
 #include "core/paths.h"
 #include "media/decode_loop.h"
 #include "media/decoder.h"
+#include "media/picture_at.h"
 #include "media/scaling.h"
 #include "orvalta.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -16,14 +18,6 @@ extern "C" {
 }
 
 namespace orv {
-
-namespace {
-
-// Packets read after a seek without a picture before the seek is taken for
-// one that landed where nothing decodes: some seconds of any stream.
-constexpr int kPacketsToFirstPicture = 3000;
-
-} // namespace
 
 int InfoReader::open(const std::string& path, const std::atomic<bool>* stop)
 {
@@ -204,45 +198,6 @@ bool InfoReader::canSeek() const
     return fmt->pb && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL);
 }
 
-bool InfoReader::decodeFrameAt(uint64_t timeUs, bool accurate, AVFrame* out)
-{
-    const AVStream* st = stream(m_video);
-    DecodeLoop loop(m_input.fmt());
-    if (!loop.addStream(m_video))
-        return false;
-    const int64_t start = m_input.startTimeUs();
-    const int64_t target = int64_t(std::min<uint64_t>(timeUs, uint64_t(INT64_MAX / 2)));
-    bool have = false;
-    bool reached = false;
-    // keeps the latest frame, so a time past the end gives the last one
-    const auto onFrame = [&](int, AVFrame* frame) {
-        const int64_t t = frameTimeUs(frame, st, start);
-        av_frame_unref(out);
-        av_frame_move_ref(out, frame);
-        have = true;
-        reached = !accurate || t == INT64_MIN || t >= target;
-        return !reached;
-    };
-    const bool sought = target > 0 && loop.seek(start + target);
-    if (!sought) {
-        loop.seek(start);
-        loop.run(onFrame);
-        return have;
-    }
-    // A seek may land where no picture decodes: past a stream's only
-    // keyframe, or among pictures the decoder takes for no start (an
-    // interlaced H.264 stream whose I pictures are no IDR, as a camcorder
-    // writes them, in a container seeking by time alone). Such a pass is
-    // given up early, and the picture is decoded from the file's start.
-    int packets = 0;
-    loop.run(onFrame, [&] { return have || ++packets <= kPacketsToFirstPicture; });
-    if (have)
-        return true;
-    loop.seek(start);
-    loop.run(onFrame);
-    return have;
-}
-
 unsigned char* InfoReader::videoImage(uint64_t timeUs, bool accurate, int w, int h)
 {
     if (!isOpen() || !stream(m_video))
@@ -257,7 +212,9 @@ unsigned char* InfoReader::videoImage(uint64_t timeUs, bool accurate, int w, int
         return nullptr;
 
     FramePtr frame(av_frame_alloc());
-    if (!decodeFrameAt(timeUs, accurate, frame.get()))
+    PictureFound found;
+    const int64_t target = int64_t(std::min<uint64_t>(timeUs, uint64_t(INT64_MAX / 4)));
+    if (!frame || !findPicture(m_input, m_video, target, accurate, &found, frame.get()))
         return nullptr;
 
     const int rot = m_input.autoRotation(m_video);

@@ -48,7 +48,6 @@ private:
     const Program& program() const { return m_input.program(m_program); }
     const AVStream* stream(int index) const;
     const char* streamTag(int stream, const char* key) const;
-    bool decodeFrameAt(uint64_t timeUs, bool accurate, AVFrame* out);
     bool scanCaptions();
 
     InputFile m_input;

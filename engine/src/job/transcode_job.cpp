@@ -6,6 +6,7 @@
 #include "job/video_stage.h"
 #include "media/decode_loop.h"
 #include "media/decoder.h"
+#include "media/picture_at.h"
 #include "media/stream_time.h"
 #include "orvalta.h"
 
@@ -20,41 +21,6 @@ namespace orv {
 namespace {
 
 std::atomic<int> g_runningJobs{0};
-
-// Where to seek so that the first decoded picture comes at or before
-// beginUs. Files without an index (program streams) land anywhere on a
-// seek, often after the last picture that starts decoding before the
-// range; the seek then backs off until the first picture is early enough.
-int64_t decodableSeekPoint(InputFile& input, int videoStream, int64_t beginUs)
-{
-    DecodeLoop probe(input.fmt());
-    probe.setChainIndex(input.chainIndex());
-    if (!probe.addStream(videoStream, false))
-        return beginUs;
-    const AVStream* st = input.fmt()->streams[videoStream];
-    const int64_t fileStart = input.startTimeUs();
-    // In MPEG-TS and -PS one packet's stamp may serve several pictures, and
-    // FFmpeg times the others from the time its seek asked for: a first
-    // picture stamped by no packet of its own is not known to be early
-    // enough (a DVD's trim began 0.1 s late). A second back makes up for
-    // that guess: the pictures before a stamped one are dropped anyway.
-    const bool fewStamps = (input.fmt()->iformat->flags & AVFMT_TS_DISCONT) != 0;
-    for (int64_t back : {int64_t(0), int64_t(1000000), int64_t(4000000), int64_t(15000000)}) {
-        const int64_t at = beginUs - back;
-        if (at <= 0)
-            break;
-        int64_t first = INT64_MIN;
-        probe.seek(fileStart + at);
-        probe.run([&](int, AVFrame* f) {
-            first = fewStamps && back == 0 && f->pts == AV_NOPTS_VALUE ? INT64_MAX
-                                                                       : frameTimeUs(f, st, fileStart);
-            return false;
-        });
-        if (first != INT64_MIN && first <= beginUs)
-            return at;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -370,35 +336,51 @@ int TranscodeJob::finish()
 
 namespace {
 
-// The item's chosen streams, decoded from its begin; false when a decoder
-// does not open. `captures`: the item's begin was sought at byte `pos` in
-// the capture that holds it (captures joined end to end), whose frames
-// then take their times on the closed-up line from the index.
-bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex, int threads,
-                  const CaptureIndex** captures, int64_t* pos)
+// Where an item's decode starts, and how its frames are timed from there.
+struct ItemStart
 {
-    *captures = nullptr;
+    // the item's begin was sought at byte `pos` in the capture that holds
+    // it (captures joined end to end), whose frames then take their times
+    // on the closed-up line from the index
+    const CaptureIndex* captures = nullptr;
+    int64_t pos = -1;
+    // the picture the begin means, µs from the item's start: pictures
+    // decoded before it are not the item's (kUnknownUs: none to drop)
+    int64_t firstPictureUs = kUnknownUs;
+};
+
+// The item's chosen streams, decoded from its begin; false when a decoder
+// does not open. A trim's first picture is the one its begin means, as the
+// preview shows it (findPicture).
+bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex, int threads,
+                  ItemStart* start)
+{
     if ((vIndex >= 0 && !loop.addStream(vIndex, true, threads)) || (aIndex >= 0 && !loop.addStream(aIndex)))
         return false;
     loop.discardOthers();
-    if (item.beginUs > 0) {
-        if (aIndex >= 0 && item.toEnd)
-            loop.countStartDrop(aIndex);
-        // A begin past a joint lies on the line its captures were closed up
-        // to, which the file's own clock does not tell: it is read from the
-        // key packet before it in the capture that holds it.
-        if (const CaptureIndex* index = item.input->captures().get()) {
-            *pos = index->seekPosition(vIndex >= 0 ? vIndex : aIndex, item.beginUs);
-            if (*pos >= 0 && loop.seekByte(*pos)) {
-                loop.numberPackets();
-                *captures = index;
-                return true;
-            }
-        }
-        const int64_t from =
-            vIndex >= 0 ? decodableSeekPoint(*item.input, vIndex, item.beginUs) : item.beginUs;
-        if (!loop.seek(item.input->startTimeUs() + from))
-            logf(LogWarning, "seek to %lld us failed, decoding from the start", static_cast<long long>(from));
+    if (item.beginUs <= 0)
+        return true;
+    if (aIndex >= 0 && item.toEnd)
+        loop.countStartDrop(aIndex);
+    PictureFound found;
+    if (vIndex >= 0 && findPicture(*item.input, vIndex, item.beginUs, true, &found)) {
+        // half the slack below it, for a time the job's line rounds apart
+        start->firstPictureUs = found.pictureUs - item.beginUs - kPictureSlackUs / 2;
+    } else if (const CaptureIndex* index = item.input->captures().get()) {
+        // a begin past a joint lies on the line its captures were closed
+        // up to, which the file's own clock does not tell
+        found.seekPos = index->seekPosition(vIndex >= 0 ? vIndex : aIndex, item.beginUs);
+        found.seekUs = item.beginUs;
+    } else {
+        found.seekUs = item.beginUs;
+    }
+    if (found.seekPos >= 0 && loop.seekByte(found.seekPos)) {
+        loop.numberPackets();
+        start->captures = item.input->captures().get();
+        start->pos = found.seekPos;
+    } else if (!loop.seek(item.input->startTimeUs() + (found.fromStart ? 0 : found.seekUs))) {
+        logf(LogWarning, "seek to %lld us failed, decoding from the start",
+             static_cast<long long>(found.seekUs));
     }
     return true;
 }
@@ -438,6 +420,71 @@ const char* unyielded(const DecodeTimeline& timeline, int vIndex, int aIndex)
     return noSound ? "sound" : "picture";
 }
 
+// A later chain's pictures or sound where the first chain has none: no
+// stream of the item carries them, so the item is not whole.
+bool chainLeftOut(const OutputPlan& plan, const JobItem& item, const DecodeLoop& loop)
+{
+    bool any = false;
+    for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const bool video = type == AVMEDIA_TYPE_VIDEO;
+        const bool taken =
+            video ? plan.hasVideo() || item.profilePictures : plan.hasAudio() || item.profileSound;
+        if (taken && (video ? item.videoStream : item.audioStream) < 0 && loop.chainLeftOut(type)) {
+            logf(LogWarning, "\"%s\": a later chain's %s is left out", item.input->path().c_str(),
+                 video ? "picture" : "sound");
+            any = true;
+        }
+    }
+    return any;
+}
+
+// The times of an item's decoded frames, µs from its begin, on the line
+// its captures' joints closed up.
+class ItemClock
+{
+public:
+    ItemClock(const JobItem& item, int vIndex, int aIndex, const ItemStart& start)
+        : m_fmt(item.input->fmt())
+        , m_fileStart(item.input->startTimeUs())
+        , m_beginUs(item.beginUs)
+        , m_vIndex(vIndex)
+        , m_aIndex(aIndex)
+        , m_start(start)
+        , m_sound(m_fmt, aIndex, item.input->soundMayRestartAtChain())
+        // a frame that tells no byte is in the capture of the one before,
+        // from the byte sought
+        , m_vShift(start.captures ? start.captures->shiftAt(vIndex, start.pos) : kUnknownUs)
+        , m_aShift(start.captures ? start.captures->shiftAt(aIndex, start.pos) : kUnknownUs)
+    {}
+
+    int64_t timeUs(int stream, const AVFrame* frame)
+    {
+        int64_t t = stream == m_aIndex ? m_sound.timeUs(frame, m_fileStart)
+                                       : frameTimeUs(frame, m_fmt->streams[stream], m_fileStart);
+        if (m_start.captures)
+            t = m_start.captures->lineTime(stream, frame->pkt_pos, t, m_fileStart,
+                                           stream == m_vIndex ? m_vShift : m_aShift);
+        return timeDiffUs(t, m_beginUs);
+    }
+    // Whether a picture at t (from timeUs) comes before the first the
+    // item's begin means: decoded on the way to it from a key picture.
+    bool beforeFirstPicture(int64_t t)
+    {
+        if (m_reached || !knownTime(m_start.firstPictureUs) || !knownTime(t) || t >= m_start.firstPictureUs)
+            m_reached = true;
+        return !m_reached;
+    }
+
+private:
+    const AVFormatContext* m_fmt;
+    int64_t m_fileStart, m_beginUs;
+    int m_vIndex, m_aIndex;
+    ItemStart m_start;
+    SoundClock m_sound;
+    int64_t m_vShift, m_aShift;
+    bool m_reached = false;
+};
+
 } // namespace
 
 void TranscodeJob::decodeStage(ItemRun& run)
@@ -447,37 +494,28 @@ void TranscodeJob::decodeStage(ItemRun& run)
     const int aIndex = run.hasAudio ? item.audioStream : -1;
     DecodeLoop loop(item.input->fmt());
     loop.setChainIndex(item.input->chainIndex());
-    const CaptureIndex* captures = nullptr;
-    int64_t soughtPos = -1;
-    if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads, &captures, &soughtPos)) {
+    ItemStart start;
+    if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads, &start)) {
         run.fail(ORV_E_DECODE);
         run.q1.push(StageMessage{StageMessage::End, nullptr});
         return;
     }
-    AVFormatContext* fmt = item.input->fmt();
-    const int64_t fileStart = item.input->startTimeUs();
     DecodeTimeline timeline(
         timelineBounds(item, vIndex, m_sink.plan()),
         [&run](bool video, FramePtr f) {
             return run.q1.push(StageMessage{video ? StageMessage::Video : StageMessage::Audio, f.release()});
         },
         [&run] { run.limitUs = kOpenEndUs; });
-    SoundClock soundClock(fmt, aIndex, item.input->soundMayRestartAtChain());
-    // the captures' shifts the streams' frames told last (a frame that
-    // tells no byte is in the capture of the one before), from the byte sought
-    int64_t vShift = captures ? captures->shiftAt(vIndex, soughtPos) : kUnknownUs;
-    int64_t aShift = captures ? captures->shiftAt(aIndex, soughtPos) : kUnknownUs;
+    ItemClock clock(item, vIndex, aIndex, start);
     auto onFrame = [&](int stream, AVFrame* frame) {
-        int64_t t = stream == aIndex ? soundClock.timeUs(frame, fileStart)
-                                     : frameTimeUs(frame, fmt->streams[stream], fileStart);
-        if (captures)
-            t = captures->lineTime(stream, frame->pkt_pos, t, fileStart, stream == vIndex ? vShift : aShift);
-        t = timeDiffUs(t, item.beginUs);
+        const bool video = stream == vIndex;
+        const int64_t t = clock.timeUs(stream, frame);
+        if (video && clock.beforeFirstPicture(t))
+            return true;
         FramePtr f(av_frame_alloc());
         if (!f)
             return false;
         av_frame_move_ref(f.get(), frame);
-        const bool video = stream == vIndex;
         if (!timeline.take(video, std::move(f), t))
             return false;
         if (timeline.ended(video))
@@ -492,23 +530,12 @@ void TranscodeJob::decodeStage(ItemRun& run)
     run.held.decoderDropUs = decoderDropUs(loop, *item.input, vIndex, aIndex, readToEnd && going());
     if (const int r = loop.readError(); r && !m_stopItem && !m_gate.aborted())
         logf(LogWarning, "reading \"%s\" stopped: %s", item.input->path().c_str(), avErrorText(r).c_str());
+    if (chainLeftOut(m_sink.plan(), item, loop))
+        run.held.streamMissing = true;
     // One stream that yields nothing (an edit list past its media, a cut
     // before it starts) leaves the other written, black or silence in its
     // place; the item is not whole. Nothing at all fails it.
     const char* missing = unyielded(timeline, vIndex, aIndex);
-    // A later chain's pictures or sound where the first chain has none: no
-    // stream of the item carries them, so the item is not whole.
-    const OutputPlan& plan = m_sink.plan();
-    for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
-        const bool video = type == AVMEDIA_TYPE_VIDEO;
-        const bool taken =
-            video ? plan.hasVideo() || item.profilePictures : plan.hasAudio() || item.profileSound;
-        if (taken && (video ? item.videoStream : item.audioStream) < 0 && loop.chainLeftOut(type)) {
-            logf(LogWarning, "\"%s\": a later chain's %s is left out", item.input->path().c_str(),
-                 video ? "picture" : "sound");
-            run.held.streamMissing = true;
-        }
-    }
     if (missing && !m_stopItem && !m_gate.aborted()) {
         if (std::strcmp(missing, "any") == 0) {
             logf(LogError, "\"%s\": no selected stream yields a frame", item.input->path().c_str());

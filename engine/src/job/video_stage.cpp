@@ -57,14 +57,11 @@ bool VideoStage::take(FramePtr f)
         if (const AVFrameSideData* sd = av_frame_get_side_data(f.get(), AV_FRAME_DATA_A53_CC))
             m_item.layers->feedCaptions(sd->data, sd->size, m_item.beginUs + f->pts);
     }
-    // nearest output slot, as an fps filter rounding to nearest does
+    // nearest output slot, as an fps filter rounding to nearest does; a
+    // trim's decode hands on no picture before the one its begin means,
+    // which may be one from before the begin, still on screen there
     const int64_t slot = usToSlot(f->pts, m_plan.fps);
-    // Decoding a trim starts at the key picture before its begin: a picture
-    // before the begin stands in only until one at or after it comes, so
-    // the first slot shows what the preview showed at the begin, not the
-    // nearest picture, which may be the one before.
-    const bool beforeBegin = m_item.beginUs > 0 && m_held && m_heldUs < 0 && m_next == 0;
-    if (!m_held || (beforeBegin && f->pts >= 0)) {
+    if (!m_held) {
         // before the first picture, the first picture itself
         m_held = std::move(f);
         m_heldProcessed.reset();

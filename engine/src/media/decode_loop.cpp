@@ -1,5 +1,7 @@
 #include "media/decode_loop.h"
 
+#include "media/picture_at.h"
+
 #include "core/log.h"
 #include "media/decoder.h"
 #include "media/time_line.h"
@@ -17,6 +19,7 @@ DecodeLoop::DecodeLoop(AVFormatContext* fmt)
     , m_chains(std::make_unique<ChainReader>(fmt))
     , m_pkt(av_packet_alloc())
     , m_frame(av_frame_alloc())
+    , m_fewStamps((fmt->iformat->flags & AVFMT_TS_DISCONT) != 0)
 {}
 
 DecodeLoop::~DecodeLoop()
@@ -222,7 +225,14 @@ bool DecodeLoop::seek(int64_t ts)
     const bool atStart = m_fmt->start_time == AV_NOPTS_VALUE || ts <= m_fmt->start_time;
     const auto seekTo = [this](int64_t t) { return avformat_seek_file(m_fmt, -1, INT64_MIN, t, t, 0) >= 0; };
     const bool ok = m_chains->seekLater(ts) || (atStart && seekTo(INT64_MIN + 1)) || seekTo(ts);
-    afterSeek();
+    // A container whose packets carry few times of their own (a DVD's
+    // program stream stamps one picture in several) has the times between
+    // guessed on from the one its seek found, which is the time asked, not
+    // the time of the packet it landed on: without that guess they have
+    // none until a stamped packet, and are left out.
+    if (!atStart && m_fewStamps)
+        avformat_flush(m_fmt);
+    afterSeek(!atStart);
     return ok;
 }
 
@@ -230,11 +240,11 @@ bool DecodeLoop::seekByte(int64_t pos)
 {
     m_chains->rewind();
     const bool ok = av_seek_frame(m_fmt, -1, pos, AVSEEK_FLAG_BYTE) >= 0;
-    afterSeek();
+    afterSeek(pos > 0);
     return ok;
 }
 
-void DecodeLoop::afterSeek()
+void DecodeLoop::afterSeek(bool intoFile)
 {
     for (Stream& s : m_streams) {
         if (s.chain != m_chains->chain() && !reopen(s))
@@ -242,7 +252,22 @@ void DecodeLoop::afterSeek()
         avcodec_flush_buffers(s.dec);
         s.keptDts = AV_NOPTS_VALUE;
         s.pos = -1;
+        const bool video = m_fmt->streams[s.index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        s.skippingToKey = intoFile && video ? 0 : -1;
+        s.untimed = intoFile && video;
     }
+}
+
+bool DecodeLoop::skipToKey(Stream& s, const AVPacket* pkt)
+{
+    if (s.skippingToKey < 0)
+        return false;
+    if ((pkt->flags & AV_PKT_FLAG_KEY) || s.skippingToKey >= kMostSkippedToKey) {
+        s.skippingToKey = -1;
+        return false;
+    }
+    ++s.skippingToKey;
+    return true;
 }
 
 // Every frame the decoder has ready; false when the handler says stop.
@@ -254,6 +279,15 @@ bool DecodeLoop::receive(Stream& s, const FrameHandler& onFrame)
             if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
                 s.decodeError = true;
             return true;
+        }
+        if (s.untimed) {
+            const bool own = m_frame->best_effort_timestamp != AV_NOPTS_VALUE
+                && (!m_fewStamps || m_frame->pts != AV_NOPTS_VALUE);
+            if (!own) {
+                av_frame_unref(m_frame);
+                continue;
+            }
+            s.untimed = false;
         }
         noteFrame(s, m_frame);
         const bool go = onFrame(s.index, m_frame);
@@ -291,6 +325,8 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
             if (!reopen(*s))
                 s->finished = true;
         }
+        if (s && skipToKey(*s, m_pkt))
+            s = nullptr;
         if (s && !s->finished) {
             countDrop(*s, m_pkt);
             keepSteppedBack(*s, m_pkt);

@@ -95,6 +95,13 @@ private:
         bool startCounted = false;
         int64_t keptDts = AV_NOPTS_VALUE; // the latest packet kept, since the last seek
         int64_t pos = -1; // the latest packet's byte, since the last seek (numberPackets)
+        // After a seek, a picture stream's packets up to its first key
+        // packet are skipped (how many so far, -1: none to skip): the
+        // pictures they hold refer to pictures before the seek's.
+        int skippingToKey = -1;
+        // After a seek into the file, until a picture with a stamp of its
+        // own: one whose time was guessed from the seek's is left out.
+        bool untimed = false;
         // the ends of the packets read and of the frames decoded, and the
         // last packet's decoding time and interval, in the stream's time base
         int64_t packetsEnd = AV_NOPTS_VALUE;
@@ -107,11 +114,15 @@ private:
     Stream* find(int index);
     // The stream's decoder for the reader's current chain; false when none opens.
     bool reopen(Stream& s);
-    // Decoders emptied and on the chain read from, after any seek
-    void afterSeek();
+    // Decoders emptied and on the chain read from, after any seek;
+    // intoFile: past the file's start, where a picture stream waits for a
+    // key packet
+    void afterSeek(bool intoFile);
     bool receive(Stream& s, const FrameHandler& onFrame);
     void countDrop(Stream& s, const AVPacket* pkt);
     void keepSteppedBack(Stream& s, AVPacket* pkt);
+    // Whether a packet is skipped on the way to the first key packet after a seek.
+    bool skipToKey(Stream& s, const AVPacket* pkt);
     void notePacket(Stream& s, const AVPacket* pkt);
     void noteFrame(Stream& s, const AVFrame* frame);
 
@@ -122,6 +133,8 @@ private:
     AVFrame* m_frame = nullptr;
     int m_readError = 0;
     bool m_numberPackets = false;
+    // MPEG-TS and -PS: one stamp may serve several pictures
+    bool m_fewStamps = false;
 };
 
 } // namespace orv

@@ -46,6 +46,14 @@ int64_t frameTimeUs(const AVFrame* frame, const AVStream* st, int64_t fileStartU
     return timeDiffUs(streamTimeUs(ts, st->time_base), fileStartUs);
 }
 
+int64_t frameDurationUs(const AVFrame* frame, const AVStream* st)
+{
+    if (frame->pkt_duration <= 0)
+        return 0;
+    const int64_t us = streamTimeUs(frame->pkt_duration, st->time_base);
+    return knownTime(us) ? us : 0;
+}
+
 SoundClock::SoundClock(const AVFormatContext* fmt, int stream, bool chained)
 {
     if (!fmt || stream < 0 || unsigned(stream) >= fmt->nb_streams)

@@ -23,6 +23,9 @@ AVCodecContext* openDecoder(const AVStream* st, bool threaded = true, int thread
 // Stream timestamp of a decoded frame in µs from the file's start, or
 // INT64_MIN when it has none or it does not fit (see stream_time.h).
 int64_t frameTimeUs(const AVFrame* frame, const AVStream* st, int64_t fileStartUs);
+// How long a decoded picture lasts as its packet states it, µs; 0 when it
+// states nothing.
+int64_t frameDurationUs(const AVFrame* frame, const AVStream* st);
 
 // The times of one sound stream's decoded frames, µs from the file's start
 // (INT64_MIN for none). A chained Ogg's demuxer reads a later chain's

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/priority.h"
 #include "media/decoder.h"
+#include "media/picture_at.h"
 #include "media/stream_time.h"
 #include "media/time_line.h"
 #include "orvalta.h"
@@ -108,9 +109,7 @@ int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
     m_fewStamps = (fmt->iformat->flags & AVFMT_TS_DISCONT) != 0;
     if (m_vIndex >= 0) {
         m_noKeyIndex = avformat_index_get_entries_count(fmt->streams[m_vIndex]) == 0;
-        const AVRational r = m_input.frameRate(m_vIndex);
-        if (r.num > 0 && r.den > 0)
-            m_frameUs = std::max<int64_t>(1000, av_rescale(1000000, r.den, r.num));
+        m_frameUs = nominalFrameUs(m_input, m_vIndex);
     }
     return ORV_OK;
 }
@@ -225,6 +224,7 @@ void PlaybackSource::landAt(int64_t targetUs)
         clearQueues();
         seekDemuxer(at);
         flushDecoders();
+        m_vSkippedToKey = at > 0 ? 0 : -1;
         // from the start, every picture follows on from the one before
         if (at <= 0 || !m_vdec)
             return;
@@ -337,6 +337,7 @@ void PlaybackSource::flushDecoders()
     m_lastVideoUs = INT64_MIN;
     m_lastKeyUs = INT64_MIN;
     m_untimedAfterSeek = false;
+    m_vSkippedToKey = -1;
     m_vPos = m_aPos = -1;
     m_soundClock = SoundClock(m_input.fmt(), m_aIndex, m_input.soundMayRestartAtChain());
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -441,6 +442,17 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
         // numbered as the length read numbered it, for the frame's capture
         if (m_input.captures() && (video || audio))
             m_pkt->pos = CaptureIndex::packetPosition(m_pkt->pos, video ? m_vPos : m_aPos);
+        if (video && m_vSkippedToKey >= 0) {
+            // the pictures before the first key packet after a seek
+            // refer to pictures before it (kMostSkippedToKey)
+            if ((m_pkt->flags & AV_PKT_FLAG_KEY) || m_vSkippedToKey >= kMostSkippedToKey) {
+                m_vSkippedToKey = -1;
+            } else {
+                ++m_vSkippedToKey;
+                av_packet_unref(m_pkt);
+                continue;
+            }
+        }
         if ((video && m_vChain != m_chains->chain()) || (audio && m_aChain != m_chains->chain()))
             holdForChain(video);
         else if (video)
@@ -472,9 +484,11 @@ int64_t PlaybackSource::soundTimeUs(const AVFrame* f, const AVStream* st)
     return t;
 }
 
-FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd)
+FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd, bool* still)
 {
     *atEnd = false;
+    if (still)
+        *still = false;
     m_threaded = m_threaded || !m_vdec;
     if (!m_threaded) {
         m_lastOutUs = INT64_MIN; // no need to go on from anywhere: we seek
@@ -483,6 +497,8 @@ FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd)
     clearQueues();
     m_skipUntilUs = INT64_MIN;
     landAt(targetUs);
+    // landAt starts the decode at a picture at or before the time
+    PictureAt rule(targetUs, m_frameUs, true);
     FramePtr last;
     while (true) {
         FramePtr f;
@@ -508,11 +524,25 @@ FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd)
             }
             continue;
         }
-        if (timeOf(f.get()) >= targetUs) {
-            m_lastOutUs = timeOf(f.get());
-            return f;
+        const PictureAt::Take take =
+            rule.take(timeOf(f.get()), frameDurationUs(f.get(), m_input.fmt()->streams[m_vIndex]));
+        if (take == PictureAt::Take::Before) {
+            last = std::move(f);
+            continue;
         }
-        last = std::move(f);
+        if (take == PictureAt::Take::HeldMeant && last) {
+            // a still stretch: the picture before stays on screen, and
+            // this one comes next
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_video.push_front(std::move(f));
+            }
+            if (still)
+                *still = true;
+            f = std::move(last);
+        }
+        m_lastOutUs = timeOf(f.get());
+        return f;
     }
 }
 

@@ -52,9 +52,11 @@ public:
     int64_t frameIntervalUs() const { return m_frameUs; }
 
     // ---- Reader stopped: the caller's thread ----
-    // The first picture at or after targetUs (the last one when none is);
-    // audio restarts at targetUs. `atEnd` when the file ended before it.
-    FramePtr seek(int64_t targetUs, bool* atEnd);
+    // The picture targetUs means (media/picture_at.h; the last one when
+    // none is); audio restarts at targetUs. `atEnd` when the file ended
+    // before it; `still` when it is one from before targetUs, still on
+    // screen there.
+    FramePtr seek(int64_t targetUs, bool* atEnd, bool* still = nullptr);
     // The picture after the last one handed out, or nullptr at the end.
     FramePtr nextPicture();
     // The last picture with a time before beforeUs, or nullptr.
@@ -136,6 +138,9 @@ private:
     // After a seek into the file, until a picture with a time of its own:
     // a picture whose time was guessed from the seek is left out.
     bool m_untimedAfterSeek = false;
+    // picture packets skipped on the way to the first key packet after a
+    // seek into the file; -1 when none are to be skipped
+    int m_vSkippedToKey = -1;
     // MPEG-TS and -PS: one stamp may serve several pictures
     bool m_fewStamps = false;
     int m_packetsRead = 0;

@@ -280,7 +280,8 @@ void Player::seekLocked(int64_t targetUs, bool deliver)
 {
     const int64_t duration = int64_t(m_source->durationUs());
     bool atEnd = false;
-    FramePtr f = m_source->seek(targetUs, &atEnd);
+    bool still = false;
+    FramePtr f = m_source->seek(targetUs, &atEnd, &still);
     if (!m_hasVideo) {
         std::lock_guard<std::mutex> lock(m_state);
         m_baseUs = duration ? std::min(targetUs, duration) : targetUs;
@@ -296,10 +297,11 @@ void Player::seekLocked(int64_t targetUs, bool deliver)
         m_atEnd = atEnd || last || (duration && targetUs >= duration);
         m_completed = false;
     }
-    setCurrent(std::move(f), deliver);
+    // a picture still on screen from before the time: the time is the one asked
+    setCurrent(std::move(f), deliver, still && !last ? targetUs : kUnknownUs);
 }
 
-void Player::setCurrent(FramePtr picture, bool deliverIt)
+void Player::setCurrent(FramePtr picture, bool deliverIt, int64_t timeUs)
 {
     std::lock_guard<std::mutex> lock(m_delivery);
     if (picture) {
@@ -309,7 +311,7 @@ void Player::setCurrent(FramePtr picture, bool deliverIt)
     }
     {
         std::lock_guard<std::mutex> state(m_state);
-        m_shownUs = m_baseUs = m_currentUs;
+        m_shownUs = m_baseUs = knownTime(timeUs) ? timeUs : m_currentUs;
     }
     if (deliverIt)
         deliver();
@@ -345,7 +347,12 @@ bool Player::frameStep(int direction)
         std::lock_guard<std::mutex> lock(m_state);
         m_completed = false;
         atEnd = m_atEnd;
-        current = m_shownUs;
+    }
+    {
+        // the picture's own time, also where a seek into a still stretch
+        // left the time past it
+        std::lock_guard<std::mutex> lock(m_delivery);
+        current = m_currentUs;
     }
     FramePtr f =
         direction > 0 ? (atEnd ? nullptr : m_source->nextPicture()) : m_source->previousPicture(current);

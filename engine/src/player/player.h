@@ -14,6 +14,7 @@
 
 #include "core/picture_block.h"
 #include "layers/layer_stack.h"
+#include "media/stream_time.h"
 #include "orvalta.h"
 #include "player/audio_output.h"
 #include "player/frame_delivery.h"
@@ -118,7 +119,8 @@ private:
     bool playedOut(const PresenterRun& run, int64_t pos);
     void completePlayback(const PresenterRun& run);
     int64_t positionLocked() const;
-    void setCurrent(FramePtr picture, bool deliver);
+    // timeUs: the player's time, when not the picture's own (kUnknownUs)
+    void setCurrent(FramePtr picture, bool deliver, int64_t timeUs = kUnknownUs);
 
     // With m_delivery held.
     void ensureChain();
