@@ -94,6 +94,22 @@ int blockRampFrame(const unsigned char* block)
     return int(std::lround((centre[1] - 16) / 2.0));
 }
 
+// The ramp's frame number of every picture a file holds, in order, as the
+// CLI decodes them.
+QVector<int> rampFrames(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-v", "error", "-nostdin", "-i", path, "-vf", "crop=2:2:iw/2:ih/2", "-pix_fmt", "rgb24", "-f",
+             "rawvideo", "-"});
+    p.waitForFinished(-1);
+    const QByteArray raw = p.readAllStandardOutput();
+    QVector<int> frames;
+    for (int i = 0; i + 12 <= raw.size(); i += 12)
+        frames << int(std::lround((uchar(raw[i + 1]) - 16) / 2.0));
+    return frames;
+}
+
 // A picture block's pixels as a Picture, for comparing with the CLI's.
 Picture fromBlock(const unsigned char* block, int w, int h)
 {
@@ -567,21 +583,39 @@ void TestEnginePlayer::trimBeginsWithThePictureShown_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<quint64>("begin");
-    QTest::newRow("vob") << "ramp.vob" << quint64(1920000);
-    QTest::newRow("vob, later") << "ramp.vob" << quint64(2960000);
-    QTest::newRow("ts") << "ramp.ts" << quint64(1240000);
-    QTest::newRow("h264 ts, one key picture") << "onekey.ts" << quint64(6300000);
+    QTest::addColumn<quint64>("length");
+    QTest::addColumn<int>("last"); // the last picture written, -1: not asked
+    const auto row = [](const char* name, const char* file, quint64 begin, quint64 length = 500000,
+                        int last = -1) { QTest::newRow(name) << QString(file) << begin << length << last; };
+    row("vob", "ramp.vob", 1920000);
+    row("vob, later", "ramp.vob", 2960000);
+    row("ts", "ramp.ts", 1240000);
+    row("h264 ts, one key picture", "onekey.ts", 6300000);
     // a begin just after a picture: the one after it is shown, though the
     // one before is nearer
-    QTest::newRow("avi, between pictures") << "ramp.avi" << quint64(1010000);
-    QTest::newRow("vob, between pictures") << "ramp.vob" << quint64(1930000);
-    QTest::newRow("ts joined, past the joint") << "ramp-twice.ts" << quint64(5010000);
+    row("avi, between pictures", "ramp.avi", 1010000);
+    row("vob, between pictures", "ramp.vob", 1930000);
+    row("ts joined, past the joint", "ramp-twice.ts", 5010000);
+    // a begin a few µs past the picture shown, as the editor's single
+    // precision leaves it, begins with that picture
+    row("ts, just past a picture", "ramp.ts", 1000004);
+    row("flv, just past a picture", "ramp30.flv", 400004);
+    // in a still stretch the picture on screen, for as long as the span
+    // lasts, up to the next one stored
+    row("screen recording, inside a still", "still.mp4", 200000, 200000, 0);
+    row("screen recording, up to a change", "still.mp4", 1100000, 300000, 24);
+    row("ogg theora, inside a still", "still.ogv", 1600000, 300000, 36);
+    row("ogg theora, another still", "still.ogv", 2600000, 200000, 60);
+    row("ogg theora, across a change", "still.ogv", 3500000, 600000, 96);
+    row("hevc ts, open GOP", "hevc.ts", 1700000);
 }
 
 void TestEnginePlayer::trimBeginsWithThePictureShown()
 {
     QFETCH(QString, file);
     QFETCH(quint64, begin);
+    QFETCH(quint64, length);
+    QFETCH(int, last);
     const QByteArray src = u8(m_dir.filePath(file));
     Seen seen;
     PlayerHandle p = Player_Create(-1);
@@ -589,7 +623,7 @@ void TestEnginePlayer::trimBeginsWithThePictureShown()
     QCOMPARE(Player_Open(p, src), 1);
     QCOMPARE(Player_Seek(p, begin), 1);
     const uint64_t landed = Player_GetPlayTime(p);
-    QVERIFY2(landed >= begin && landed < begin + 40000, QByteArray::number(qulonglong(landed)));
+    QVERIFY2(landed + 1000 >= begin && landed < begin + 40000, QByteArray::number(qulonglong(landed)));
     const int shown = seen.rampFrame();
     QCOMPARE(Player_Release(p), 1);
 
@@ -598,16 +632,23 @@ void TestEnginePlayer::trimBeginsWithThePictureShown()
     ConverterHandle h = Converter_Create(-1);
     QCOMPARE(Converter_Open(h, src, u8(dst), "mp4", c), 1);
     Config_Release(c);
-    QCOMPARE(Converter_SetSplitTime(h, begin, 500000), 1);
+    QCOMPARE(Converter_SetSplitTime(h, begin, length), 1);
     QCOMPARE(Converter_Start(h), 1);
     QVERIFY(waitFor([&] { return Converter_IsCompleted(h) == 1; }));
     QCOMPARE(Converter_GetError(h), 0);
     Converter_Release(h);
-    const Picture first = grab(dst, 0.0);
-    QVERIFY(first.w > 0);
-    // the output's grey within a picture's step of the ramp
-    const int written = int(std::lround((first.at(first.w / 2, first.h / 2).g - 16) / 2.0));
-    QCOMPARE(written, shown);
+    const QVector<int> written = rampFrames(dst);
+    QVERIFY(!written.isEmpty());
+    QCOMPARE(written.first(), shown);
+    if (last >= 0)
+        QCOMPARE(written.last(), last);
+    // the span, to the output's picture
+    const double wrote = probe(dst).format.value("duration").toString().toDouble();
+    InfoHandle info = Info_Create(-1);
+    QCOMPARE(Info_Open(info, src), 1);
+    const double span = std::min(double(length), double(Info_GetDuration(info) - begin)) / 1e6;
+    Info_Release(info);
+    QVERIFY2(std::abs(wrote - span) <= 0.041, qPrintable(QString::number(wrote)));
 }
 
 void TestEnginePlayer::showFrameUsesCurrentSettings()

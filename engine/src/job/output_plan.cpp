@@ -56,7 +56,11 @@ int resolveParameters(const EncodeSettings& enc, const InputFile& src, int video
         AVRational fps{int(enc.fpsNum), int(enc.fpsDen)};
         if (enc.fpsNum == 0 || enc.fpsDen == 0 || enc.fpsNum > INT32_MAX || enc.fpsDen > INT32_MAX) {
             fps = videoStream >= 0 ? src.frameRate(videoStream) : AVRational{0, 1};
-            if (fps.num <= 0 || fps.den <= 0 || av_q2d(fps) > 240)
+            // A rate below 10 is mostly a container's guess from pictures
+            // stored far apart (a screen recording stores one for a still
+            // stretch): at it, a span shorter than its interval would get
+            // no picture at all.
+            if (fps.num <= 0 || fps.den <= 0 || av_q2d(fps) > 240 || av_q2d(fps) < 10)
                 fps = AVRational{25, 1};
         }
         plan.fps = snapFrameRate(enc_, fps);
