@@ -585,8 +585,11 @@ void TestEnginePlayer::trimBeginsWithThePictureShown_data()
     QTest::addColumn<quint64>("begin");
     QTest::addColumn<quint64>("length");
     QTest::addColumn<int>("last"); // the last picture written, -1: not asked
+    QTest::addColumn<quint64>("shownAt"); // where the preview was sought
     const auto row = [](const char* name, const char* file, quint64 begin, quint64 length = 500000,
-                        int last = -1) { QTest::newRow(name) << QString(file) << begin << length << last; };
+                        int last = -1, quint64 shownAt = 0) {
+        QTest::newRow(name) << QString(file) << begin << length << last << (shownAt ? shownAt : begin);
+    };
     row("vob", "ramp.vob", 1920000);
     row("vob, later", "ramp.vob", 2960000);
     row("ts", "ramp.ts", 1240000);
@@ -598,8 +601,8 @@ void TestEnginePlayer::trimBeginsWithThePictureShown_data()
     row("ts joined, past the joint", "ramp-twice.ts", 5010000);
     // a begin a few µs past the picture shown, as the editor's single
     // precision leaves it, begins with that picture
-    row("ts, just past a picture", "ramp.ts", 1000004);
-    row("flv, just past a picture", "ramp30.flv", 400004);
+    row("ts, just past a picture", "ramp.ts", 1000004, 500000, -1, 1000000);
+    row("flv, just past a picture", "ramp30.flv", 400004, 500000, -1, 400000);
     // in a still stretch the picture on screen, for as long as the span
     // lasts, up to the next one stored
     row("screen recording, inside a still", "still.mp4", 200000, 200000, 0);
@@ -616,14 +619,15 @@ void TestEnginePlayer::trimBeginsWithThePictureShown()
     QFETCH(quint64, begin);
     QFETCH(quint64, length);
     QFETCH(int, last);
+    QFETCH(quint64, shownAt);
     const QByteArray src = u8(m_dir.filePath(file));
     Seen seen;
     PlayerHandle p = Player_Create(-1);
     Player_SetVideoFrameHandle(p, &Seen::handler, &seen);
     QCOMPARE(Player_Open(p, src), 1);
-    QCOMPARE(Player_Seek(p, begin), 1);
+    QCOMPARE(Player_Seek(p, shownAt), 1);
     const uint64_t landed = Player_GetPlayTime(p);
-    QVERIFY2(landed + 1000 >= begin && landed < begin + 40000, QByteArray::number(qulonglong(landed)));
+    QVERIFY2(landed >= shownAt && landed < shownAt + 40000, QByteArray::number(qulonglong(landed)));
     const int shown = seen.rampFrame();
     QCOMPARE(Player_Release(p), 1);
 
