@@ -817,8 +817,8 @@ void VideoConvertBar::paintEvent(QPaintEvent* event)
             fill.setColorAt(0, shade(place.top() - kIconAt.y()));
             fill.setColorAt(1, shade(place.bottom() - kIconAt.y()));
             painter.fillRect(place, fill);
-            const QString message = m_task.probeDenied() ? tr("No permission to read this file")
-                                                         : tr("Not a media file, or damaged");
+            // The words its run fails with, so that the row says one thing.
+            const QString message = ConvertJob::probeFailureReason(m_task);
             const QRect inner = place.adjusted(4, 2, -4, -2);
             const int flags = Qt::AlignCenter | Qt::TextWordWrap;
             QFont font = painter.font();
