@@ -386,6 +386,9 @@ void MainWindow::OnBtnMerage()
         g_itemChunk.getConvertXMLInfo();
         m_videoWidget->slotSetConvertFormat();
     }
+    // A merge writes one file, named after the first row; otherwise each
+    // row writes its own.
+    m_videoWidget->refreshOutputNames();
 }
 
 void MainWindow::OnBtnHistory()

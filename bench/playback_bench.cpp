@@ -72,7 +72,9 @@ int entries(const char* dir)
 } // namespace
 
 // Seeks while paused to each time of the file (µs, one a line); prints the
-// median time of a seek and its picture.
+// median time of a seek and its picture, to the microsecond: a seek may
+// take well under a millisecond, and the ratio of two medians rounded to
+// 0.1 ms moved by a whole step between runs.
 void timeSeeks(PlayerHandle p, const char* timesFile)
 {
     std::ifstream in(timesFile);
@@ -87,7 +89,7 @@ void timeSeeks(PlayerHandle p, const char* timesFile)
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
     if (!times.empty())
-        std::printf("seek + picture: median %.1f ms over %zu, %.1f ms of processor time\n",
+        std::printf("seek + picture: median %.3f ms over %zu, %.3f ms of processor time\n",
                     times[times.size() / 2], times.size(), cpu[cpu.size() / 2]);
 }
 

@@ -265,7 +265,8 @@ if [ "$parts" != tests ]; then
       e=$(date +%s%N)
       echo $(( (e - s) / 1000 ))
     done | sort -n > "$work/cliseeks"
-    cliseek=$(awk '{ a[NR] = $1 } END { printf "%.1f", a[int(NR / 2) + 1] / 1000 }' "$work/cliseeks")
+    # to the microsecond, as the player's median is printed
+    cliseek=$(awk '{ a[NR] = $1 } END { printf "%.3f", a[int(NR / 2) + 1] / 1000 }' "$work/cliseeks")
     figure playback.seek_ratio "$(ratio "$seek" "$cliseek")" ratio 1.0 lower
     seekmedian() { "$play" --seeks "$1" "$2" | awk '/^seek \+ picture:/ { print $5 }'; }
     figure playback.ts_seek_ratio "$(ratio "$(seekmedian "$work/tv.ts" "$work/tvseeks")" \

@@ -154,10 +154,18 @@ void ScrollAreaforBar::slotSetConvertFormat()
     m_choosenBar->setConvertFormat();
 }
 
-void ScrollAreaforBar::outputFolderChanged()
+void ScrollAreaforBar::outputFolderChanged() { refreshOutputNames(); }
+
+void ScrollAreaforBar::refreshOutputNames()
 {
+    if (!m_run)
+        return;
+    // One plan for the whole queue: a row's number depends on every row
+    // before it.
+    const QHash<const RunTask*, QString> planned =
+        m_run->plannedOutputs(g_Configure.m_strOutputFolder, VideoConvertBar::NextMergeExtension());
     for (VideoConvertBar* bar : qAsConst(m_barList))
-        bar->ShowTargetName();
+        bar->ShowTargetName(planned.value(bar->runTask().get()));
 }
 
 void ScrollAreaforBar::setEditSetting(CropSettings cropSetting)

@@ -93,6 +93,11 @@ public slots:
     // The rows name the files a run would write in the output folder now
     // chosen.
     void outputFolderChanged();
+    // Every row names the file its next run writes (or, during a run, the
+    // one this run writes), numbered in queue order as the run numbers
+    // them: after a change of the order, of a row's name or format, of the
+    // merge mode or the folder, and once a run is over.
+    void refreshOutputNames();
     void slotBarItemPress();
     void slotBarItemDelete();
     void slotRecoderTimeOut();

@@ -95,6 +95,7 @@ void ScrollAreaforBar::slotAddNewVideoItem(QString filepath)
             &ScrollAreaforBar::signalShowMergeSettingdlg);
     connect(bar, &VideoConvertBar::seedEditSetting, this, &ScrollAreaforBar::setEditSetting);
     connect(bar, &VideoConvertBar::seedWaterSetting, this, &ScrollAreaforBar::setWaterSetting);
+    connect(bar, &VideoConvertBar::outputNamingChanged, this, &ScrollAreaforBar::refreshOutputNames);
     m_WidgetContents->setImageHide(true);
     emit signalHasVideo(true);
 }
@@ -248,6 +249,8 @@ void ScrollAreaforBar::syncRows()
         if (VideoConvertBar* bar = rowOf(task->id()))
             m_barList.append(bar);
     }
+    // A row's output is numbered past those of the rows before it.
+    refreshOutputNames();
 }
 
 void ScrollAreaforBar::showHintIfEmpty()

@@ -118,6 +118,9 @@ void ScrollAreaforBar::CancelConvert()
     for (VideoConvertBar* bar : qAsConst(m_barList))
         bar->Recover();
     m_run->cancel();
+    // A row names the file its next run writes, no longer the one this run
+    // wrote (which now takes its name).
+    refreshOutputNames();
 }
 
 // ---- Merge run -------------------------------------------------------------------

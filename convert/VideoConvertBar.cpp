@@ -372,27 +372,45 @@ void VideoConvertBar::UpdateFileLength()
     m_laterInfoWidget->SetVideoLength(
         m_task.probeFailed() ? QString() : QIAppUtil::size2String(m_task.estimatedOutputBytes()));
     ShowTargetName();
+    emit outputNamingChanged();
 }
 
 void VideoConvertBar::ShowTargetName() { emit emitSetVideoName(TargetFileName()); }
+
+void VideoConvertBar::ShowTargetName(const QString& planned)
+{
+    emit emitSetVideoName(namedByItsRun() ? m_laterInfoWidget->GetVideoName()
+                                          : QFileInfo(planned).fileName());
+}
+
+QString VideoConvertBar::NextMergeExtension()
+{
+    return g_Configure.m_bMerge ? g_itemChunk.m_convertinfo.V_Extend : QString();
+}
+
+bool VideoConvertBar::namedByItsRun() const
+{
+    const RunSchedule::Stage stage = m_runTask->state().stage;
+    return !m_run
+        || (stage != RunSchedule::Stage::Idle
+            && (stage != RunSchedule::Stage::Waiting || m_run->isOpening(*m_runTask)));
+}
 
 QString VideoConvertBar::TargetFileName() const
 {
     // A number in the label is an earlier output's: the name is worked out
     // again by the run's own rule, never edited from what was shown.
-    const RunSchedule::Stage stage = m_runTask->state().stage;
-    const bool named = !m_run
-        || (stage != RunSchedule::Stage::Idle
-            && (stage != RunSchedule::Stage::Waiting || m_run->isOpening(*m_runTask)));
-    if (named)
+    if (namedByItsRun())
         return m_laterInfoWidget->GetVideoName();
-    return QFileInfo(m_run->plannedOutput(m_task, g_Configure.m_strOutputFolder)).fileName();
+    return QFileInfo(m_run->plannedOutput(*m_runTask, g_Configure.m_strOutputFolder, NextMergeExtension()))
+        .fileName();
 }
 
 void VideoConvertBar::slotChangeVideoName(QString name)
 {
     m_task.setName(name);
     ShowTargetName();
+    emit outputNamingChanged();
 }
 
 // ---- Format values ------------------------------------------------------------
@@ -817,8 +835,8 @@ void VideoConvertBar::paintEvent(QPaintEvent* event)
             fill.setColorAt(0, shade(place.top() - kIconAt.y()));
             fill.setColorAt(1, shade(place.bottom() - kIconAt.y()));
             painter.fillRect(place, fill);
-            const QString message = m_task.probeDenied() ? tr("No permission to read this file")
-                                                         : tr("Not a media file, or damaged");
+            // The words its run fails with, so that the row says one thing.
+            const QString message = ConvertJob::probeFailureReason(m_task);
             const QRect inner = place.adjusted(4, 2, -4, -2);
             const int flags = Qt::AlignCenter | Qt::TextWordWrap;
             QFont font = painter.font();

@@ -65,10 +65,16 @@ public:
     void getConvertedFileInfo(const SourceFacts& facts);
     void UpdateFileLength();
     // The output's file name as the target panel shows it: before its job
-    // has a name, the file a run would write now; after, the label's.
+    // has a name, the file its run writes (numbered past the rows before it
+    // in the queue, as the run numbers them); after, the label's.
     QString TargetFileName() const;
-    // The target panel names it again (the output folder changed).
+    // The target panel names it again; `planned` is the task's of the run
+    // queue's plannedOutputs, for the queue that names every row at once.
     void ShowTargetName();
+    void ShowTargetName(const QString& planned);
+    // The merged file's extension when the next run merges, else empty:
+    // what the run queue's plannedOutputs asks.
+    static QString NextMergeExtension();
     // "w*h" of the picture the output will have, or empty for none.
     QString TargetResolution() const { return m_task.targetResolutionText(); }
     static int GetNumberFromString(QString text);
@@ -199,6 +205,9 @@ signals:
     void emitChangeConvertState(ConvertState state);
     void emitSetEditInfo();
     void emitSetVideoName(QString name);
+    // The output's name or extension changed: the rows after it in the
+    // queue may be numbered otherwise.
+    void outputNamingChanged();
     void emitSaveHistoryXml(VideoConvertBar* bar);
     void emitStartTimer();
     void emitNotifyFinish();
@@ -212,6 +221,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The output has its name from the run under way (its job took it, or
+    // the run is past its turn): the label shows it.
+    bool namedByItsRun() const;
     // The task takes the facts; the row keeps the thumbnail.
     void applyFacts(const SourceFacts& facts);
     // The source's picture from checked top-down pixels, at the size it is

@@ -23,6 +23,7 @@ struct SourceFacts
     QDateTime modified;
     bool failed = false; // the engine could not open it: every number is 0
     bool denied = false; // it failed as the file may not be read (no read permission)
+    bool missing = false; // it failed as there is no file of that name (deleted since it was chosen)
     uint64_t duration = 0; // microseconds
     bool canSeek = false;
     uint32_t width = 0;

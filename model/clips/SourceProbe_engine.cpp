@@ -78,6 +78,9 @@ SourceFacts probeWith(const QString& path, Picture picture, uint32_t thumbnailWi
     facts.failed = Info_Open(info, utf8Path.constData()) == 0;
     // A permission problem is told apart from a file that is not media.
     facts.denied = facts.failed && mayNotRead(path);
+    // A file deleted since it was chosen is told apart from one that is not
+    // media (a dangling link is no file either).
+    facts.missing = facts.failed && !QFileInfo::exists(path);
     facts.duration = Info_GetDuration(info);
     facts.width = Info_GetVideoWidth(info);
     facts.height = Info_GetVideoHeight(info);

@@ -254,12 +254,25 @@ QString ConvertJob::failureReason(int code, const QString& output)
     }
 }
 
+namespace {
+QString sourceGoneText() { return QCoreApplication::translate("VideoConvertBar", "Cannot find this file"); }
+} // namespace
+
 QString ConvertJob::failureReason(int code, const QString& source, const QString& output)
 {
     // A source that is gone is no file that is not media.
     if (code == ORV_E_INPUT && !QFileInfo::exists(source))
-        return QCoreApplication::translate("VideoConvertBar", "Cannot find this file");
+        return sourceGoneText();
     return failureReason(code, output);
+}
+
+QString ConvertJob::probeFailureReason(const ConvertTask& task)
+{
+    if (task.probeDenied())
+        return failureReason(ORV_E_ACCESS, QString());
+    if (task.probeMissing())
+        return sourceGoneText();
+    return failureReason(ORV_E_INPUT, QString());
 }
 
 QString ConvertJob::failureReason(int code, const ConvertTask& task)

@@ -128,6 +128,10 @@ public:
     // The same for a task's own job; a job that found nothing to write
     // names what the task's output wanted and the source lacks.
     static QString failureReason(int code, const ConvertTask& task);
+    // What the row of a task whose source the probe could not read says in
+    // its picture's place: the words a run that opens it fails with (a
+    // source that is gone, one that may not be read, or not media).
+    static QString probeFailureReason(const ConvertTask& task);
 
 private:
     // On the opener thread: creates the converter and opens the job.

@@ -30,6 +30,7 @@ void ConvertTask::takeFileFacts(const SourceFacts& facts)
     m_modified = facts.modified;
     m_probeFailed = facts.failed;
     m_probeDenied = facts.failed && facts.denied;
+    m_probeMissing = facts.failed && facts.missing;
 
     m_totalUs = facts.duration;
 

@@ -58,6 +58,8 @@ public:
     bool probeFailed() const { return m_probeFailed; }
     // ... because the file may not be read (no read permission).
     bool probeDenied() const { return m_probeDenied; }
+    // ... because the file is not there (deleted since it was added).
+    bool probeMissing() const { return m_probeMissing; }
     // The source's length; 0 when it tells none.
     uint64_t totalUs() const { return m_totalUs; }
     // A length as the row shows it: "--:--:--" for 0, one not known.
@@ -149,6 +151,7 @@ private:
     QDateTime m_modified;
     bool m_probeFailed = false;
     bool m_probeDenied = false;
+    bool m_probeMissing = false;
     uint64_t m_totalUs = 0;
     uint32_t m_width = 0;
     uint32_t m_height = 0;

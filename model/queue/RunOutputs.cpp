@@ -39,12 +39,15 @@ QString RunOutputs::startEventText(const QString& source, const QString& contain
 }
 
 QString RunOutputs::preview(const QString& folder, const QString& name, const QString& extension,
-                            bool counted) const
+                            bool counted, const QSet<QString>& ahead) const
 {
     // An undecided name counts as free here: it is the name the output gets
     // should its release delete the file.
     const QSet<QString> free = m_undecided.isEmpty() ? m_going : m_going + m_undecided;
-    return freePath(folder, name, extension, counted ? &m_taken : nullptr, &free);
+    if (ahead.isEmpty())
+        return freePath(folder, name, extension, counted ? &m_taken : nullptr, &free);
+    const QSet<QString> taken = counted ? m_taken + ahead : ahead;
+    return freePath(folder, name, extension, &taken, &free);
 }
 
 QString RunOutputs::choose(const QString& folder, const QString& name, const QString& extension) const

@@ -29,8 +29,11 @@ public:
     // The path choose would give now, the folder left as it is; an
     // undecided name counts as free. Without `counted`, the paths this run
     // handed out are not counted either: a run started later forgets them.
-    QString preview(const QString& folder, const QString& name, const QString& extension,
-                    bool counted = true) const;
+    // The paths in `ahead` are taken too: those the outputs named before
+    // this one will have taken by its turn. The one rule by which a run
+    // names its outputs and a row names the file its next run writes.
+    QString preview(const QString& folder, const QString& name, const QString& extension, bool counted = true,
+                    const QSet<QString>& ahead = QSet<QString>()) const;
     // The engine only creates a file at open, so a path chosen but not yet
     // opened (or whose open failed) would otherwise be chosen twice.
     void handOut(const QString& path) { m_taken.insert(path); }

@@ -151,10 +151,57 @@ void RunQueue::announce(RunTask& task, RunTask::Change change)
 
 // ---- The run ---------------------------------------------------------------------
 
-QString RunQueue::plannedOutput(const ConvertTask& task, const QString& folder) const
+QHash<const RunTask*, QString> RunQueue::plannedOutputs(const QString& folder,
+                                                        const QString& mergeExtension) const
 {
-    // The next run starts with no name handed out.
-    return m_outputs.preview(folder, task.name(), task.target().V_Extend, m_running);
+    return plan(folder, mergeExtension, nullptr);
+}
+
+QString RunQueue::plannedOutput(const RunTask& task, const QString& folder,
+                                const QString& mergeExtension) const
+{
+    return plan(folder, mergeExtension, &task).value(&task);
+}
+
+QHash<const RunTask*, QString> RunQueue::plan(const QString& nextFolder, const QString& nextMergeExtension,
+                                              const RunTask* last) const
+{
+    // A run under way names its outputs as its request says; the next run
+    // starts with no name handed out.
+    const QString folder = m_running ? m_request.outputFolder : nextFolder;
+    const bool merge = m_running ? m_merging : !nextMergeExtension.isEmpty();
+    const QString mergeExtension = m_running ? m_request.mergeFormat.V_Extend : nextMergeExtension;
+    QString merged = m_running ? m_mergeOutput : QString();
+    QSet<QString> ahead;
+    auto name = [&](const RunTask& task) {
+        const ConvertTask& record = task.m_record;
+        if (merge) {
+            if (merged.isEmpty())
+                merged = m_outputs.preview(folder, record.name(), mergeExtension, m_running);
+            return merged;
+        }
+        const QString path =
+            m_outputs.preview(folder, record.name(), record.target().V_Extend, m_running, ahead);
+        ahead.insert(path);
+        return path;
+    };
+
+    QHash<const RunTask*, QString> planned;
+    const QList<TaskPointer>& order = m_running ? m_tasks : m_queue;
+    // A merge under way is named after the item it is at, or took a name.
+    for (int i = m_running && m_merging ? qMax(0, m_mergeIndex) : 0; i < order.size(); ++i) {
+        const RunTask& task = *order.at(i);
+        // A task past its turn has its name, or will be given one when a
+        // release or a new reading of its source tells (no plan says which).
+        if (m_running && !m_merging && (task.m_state.stage != Stage::Waiting || isOpening(task)))
+            continue;
+        planned.insert(&task, name(task));
+        if (&task == last)
+            return planned;
+    }
+    if (last)
+        planned.insert(last, name(*last));
+    return planned;
 }
 
 bool RunQueue::convert(const RunRequest& request, const QList<TaskPointer>& tasks)

@@ -18,6 +18,7 @@
 #include "queue/RunSchedule.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -219,11 +220,22 @@ public:
     bool ended() const;
     // The outputs handed out in this run.
     const QSet<QString>& outputs() const { return m_outputs.taken(); }
-    // The file the task's job would write were it opened now in `folder`:
-    // numbered past the files there (an output of another extension takes
-    // no name of this one) and, during a run, past the names handed out.
-    // What its row names before its job opens.
-    QString plannedOutput(const ConvertTask& task, const QString& folder) const;
+    // The file each task would write, by the rule the run names its outputs
+    // with (RunOutputs::preview): in queue order, each numbered past the
+    // files there (an output of another extension takes no name of this
+    // one) and past the names the tasks before it take. What a row names
+    // before its job opens.
+    // Outside a run, that of the next run, into `folder`, merged into one
+    // file of `mergeExtension` when that is not empty. During a run, that
+    // of this run's tasks still waiting for their turn, as its request says,
+    // past the names handed out; a task named already is not in it.
+    // A merge's tasks all name its one file, named after its first task. A
+    // task not in the queue yet (still being added) comes after the others.
+    QHash<const RunTask*, QString> plannedOutputs(const QString& folder,
+                                                  const QString& mergeExtension = QString()) const;
+    // One task's of plannedOutputs.
+    QString plannedOutput(const RunTask& task, const QString& folder,
+                          const QString& mergeExtension = QString()) const;
     // True while the task's job, or the merge's add of it, is with the
     // opener thread, its source is read again there, or its name waits for
     // a release there.
@@ -322,6 +334,9 @@ private:
     // A release told: the tasks (and the merge) whose name waited for it
     // ask for it again.
     void namesDecided();
+    // plannedOutputs, up to `last` when it is given.
+    QHash<const RunTask*, QString> plan(const QString& folder, const QString& mergeExtension,
+                                        const RunTask* last) const;
     // A slot holder of the run under way that waits to be started again (its
     // name, or its source's facts, were not there when its turn came).
     bool waitsForStart(const RunTask& task) const;

@@ -310,6 +310,9 @@ void TestRuns::twoTasksOfOneFileNeverShareAnOutput()
     g_Configure.m_strOutputFolder = m_dir.filePath("out/deep/");
     const QString clip = media("same.mov");
     Run run({clip, clip});
+    // Before the run, each row names the file it will write.
+    QCOMPARE(run.queue->barList().at(0)->m_laterInfoWidget->m_videoNameLab->getName(), QString("same.mp4"));
+    QCOMPARE(run.queue->barList().at(1)->m_laterInfoWidget->m_videoNameLab->getName(), QString("same1.mp4"));
 
     run.start();
     QVERIFY(QFileInfo(m_dir.filePath("out/deep")).isDir());
@@ -339,6 +342,9 @@ void TestRuns::rowNamesTheFileItsRunWrites()
     finish(row);
     QTRY_COMPARE_WITH_TIMEOUT(run.seen.finishDialogs, 1, testwait::kHangMs);
     QCOMPARE(row->OutputPath(), folder + "/clip1.mp4");
+    // Once the run is over, the row names what its next run writes: the
+    // file just written takes its name.
+    QCOMPARE(row->m_laterInfoWidget->m_videoNameLab->getName(), QString("clip2.mp4"));
 
     // Turned to MP3, it names the file the next run writes: that number was
     // the MP4 file's, no MP3 file takes the plain name.

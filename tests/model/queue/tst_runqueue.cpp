@@ -30,16 +30,21 @@ using Change = RunTask::Change;
 class Run
 {
 public:
-    explicit Run(const QStringList& sources, const QString& folder, bool merge = false)
+    // `queued`: the tasks are the queue's own, in its order, as a window's
+    // rows are; else only the run's.
+    explicit Run(const QStringList& sources, const QString& folder, bool merge = false, bool queued = false)
     {
         request.outputFolder = folder;
         request.merge = merge;
         request.mergeFormat = mp4Format().values;
         for (const QString& source : sources) {
-            auto task = std::make_shared<RunTask>();
+            auto task = queued ? queue.create() : std::make_shared<RunTask>();
             task->record().applyFacts(sourceFacts(source, 10000000, 320, 240));
             task->record().applyFormat(mp4Format());
-            queue.adopt(*task);
+            if (queued)
+                queue.append(task);
+            else
+                queue.adopt(*task);
             const int index = tasks.size();
             changes.append(QList<Change>());
             QObject::connect(task.get(), &RunTask::changed, &queue,
@@ -646,7 +651,7 @@ private slots:
         orvfake::setMedia(source.toStdString(), orvfake::MediaFacts());
         Run run({source}, folder);
         ConvertTask& task = run.at(0).record();
-        QCOMPARE(run.queue.plannedOutput(task, folder), folder + "/" + firstWritten);
+        QCOMPARE(run.queue.plannedOutput(run.at(0), folder), folder + "/" + firstWritten);
         run.convert();
         run.finish(0);
         run.queue.cancel();
@@ -660,11 +665,113 @@ private slots:
         mp3.values.V_Format = QStringLiteral("MP3");
         mp3.values.V_Extend = QStringLiteral("mp3");
         QVERIFY(task.applyFormat(mp3));
-        const QString shown = run.queue.plannedOutput(task, folder);
+        const QString shown = run.queue.plannedOutput(run.at(0), folder);
         QCOMPARE(shown, folder + "/" + planned);
         run.convert();
         QCOMPARE(QString::fromStdString(orvfake::converter("V2")->dst), shown);
         run.queue.cancel();
+    }
+
+    // Each row names the file its run writes: rows of one stem and folder
+    // are numbered in queue order as the run numbers them, past the files
+    // there; after the run, past what it wrote. A row waiting for a slot
+    // names the file it is given then; a merge's rows all name its one file.
+    void plannedOutputsAreWritten_data()
+    {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QStringList>("inFolder"); // before the first run
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<QStringList>("planned"); // the first run writes them
+        QTest::addColumn<QStringList>("next"); // and the run after it these
+        const QStringList two{"a/joined.mov", "b/joined.mkv"};
+        QTest::newRow("one stem from two folders")
+            << two << QStringList() << false << QStringList{"joined.mp4", "joined1.mp4"}
+            << QStringList{"joined2.mp4", "joined3.mp4"};
+        QTest::newRow("one file twice, another between")
+            << QStringList{"a/joined.mov", "a/other.mov", "a/joined.mov"} << QStringList{"joined.mp4"}
+            << false << QStringList{"joined1.mp4", "other.mp4", "joined2.mp4"}
+            << QStringList{"joined3.mp4", "other1.mp4", "joined4.mp4"};
+        QTest::newRow("a free number filled first")
+            << two << QStringList{"joined1.mp4"} << false << QStringList{"joined.mp4", "joined2.mp4"}
+            << QStringList{"joined3.mp4", "joined4.mp4"};
+        QTest::newRow("another extension takes no number")
+            << two << QStringList{"joined.mp3"} << false << QStringList{"joined.mp4", "joined1.mp4"}
+            << QStringList{"joined2.mp4", "joined3.mp4"};
+        QStringList seven;
+        QStringList sevenPlanned;
+        QStringList sevenNext;
+        for (int i = 0; i < 7; ++i) {
+            seven << QString("%1/joined.mov").arg(i);
+            sevenPlanned << (i ? QString("joined%1.mp4").arg(i) : QString("joined.mp4"));
+            sevenNext << QString("joined%1.mp4").arg(i + 7);
+        }
+        QTest::newRow("more rows than slots") << seven << QStringList() << false << sevenPlanned << sevenNext;
+        QTest::newRow("merge") << two << QStringList{"joined.mp4"} << true
+                               << QStringList{"joined1.mp4", "joined1.mp4"}
+                               << QStringList{"joined2.mp4", "joined2.mp4"};
+    }
+
+    void plannedOutputsAreWritten()
+    {
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, inFolder);
+        QFETCH(bool, merge);
+        QFETCH(QStringList, planned);
+        QFETCH(QStringList, next);
+        const QString folder = m_dir.filePath("out");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& name : inFolder)
+            QVERIFY(QFile(folder + "/" + name).open(QIODevice::WriteOnly));
+        QStringList paths;
+        for (const QString& source : sources) {
+            paths << m_dir.filePath(source);
+            orvfake::setMedia(paths.last().toStdString(), orvfake::MediaFacts());
+        }
+        Run run(paths, folder, merge, true);
+        const QString mergeExtension = merge ? run.request.mergeFormat.V_Extend : QString();
+        // What each row names, from the one plan and from its own.
+        auto shown = [&] {
+            const QHash<const RunTask*, QString> plan = run.queue.plannedOutputs(folder, mergeExtension);
+            QStringList names;
+            for (const RunQueue::TaskPointer& task : run.tasks) {
+                const QString path = run.queue.plannedOutput(*task, folder, mergeExtension);
+                names << (path == plan.value(task.get()) ? QFileInfo(path).fileName() : path);
+            }
+            return names;
+        };
+
+        for (const QStringList& expected : {planned, next}) {
+            QCOMPARE(shown(), expected);
+            QVERIFY(run.queue.convert(run.request));
+            ConvertJob::waitForOpens();
+            QStringList written;
+            if (merge) {
+                // Every row of the merge under way names its file.
+                QCOMPARE(shown(), expected);
+                QSignalSpy ended(&run.queue, &RunQueue::mergeEnded);
+                run.mergeToTheEnd(ended);
+                QCOMPARE(ended.count(), 1);
+                for (int i = 0; i < run.tasks.size(); ++i)
+                    written << QFileInfo(run.queue.mergeOutput()).fileName();
+            } else {
+                // The rows waiting for a slot name the files they will get.
+                const QHash<const RunTask*, QString> waiting = run.queue.plannedOutputs(QString());
+                QCOMPARE(waiting.size(), qMax(0, run.tasks.size() - RunSchedule::kSlots));
+                for (int round = 0; round < run.tasks.size() && !run.queue.ended(); ++round) {
+                    for (int i = 0; i < run.tasks.size(); ++i)
+                        run.finish(i);
+                }
+                QVERIFY(run.queue.ended());
+                for (int i = 0; i < run.tasks.size(); ++i) {
+                    const QString output = run.at(i).record().outputPath();
+                    QVERIFY(!waiting.contains(&run.at(i)) || waiting.value(&run.at(i)) == output);
+                    written << QFileInfo(output).fileName();
+                }
+            }
+            QCOMPARE(written, expected);
+            run.queue.cancel();
+            ConvertJob::waitForOpens();
+        }
     }
 
     // The merge: items are added in queue order on the opener thread, each

@@ -4,7 +4,8 @@
 // on a name another's release kept, and every job's encoders are freed (the
 // sanitizer pass finds one that is not). A Convert during a run is refused
 // at every point of it, and a source replaced on disk after it was added is
-// converted, shown and judged as the file it is now.
+// converted, shown and judged as the file it is now; one deleted, or no
+// longer media, is shown failed in the same words where its picture was.
 #include "QIAppUtil.h"
 #include "clips/SourceProbe.h"
 #include "formats/ProfileFile.h"
@@ -350,6 +351,64 @@ private slots:
         const QStringList history = listed(request.historyPath);
         QCOMPARE(history.size(), merge ? 1 : ahead + 1);
         QVERIFY(history.contains(output));
+    }
+
+    // A source deleted, or overwritten with what is not media, after it was
+    // added: read again as its run comes to it, the row's picture place and
+    // its failure say one and the same thing, in a merge too.
+    void unreadableSource_data()
+    {
+        QTest::addColumn<bool>("deleted"); // else overwritten with text
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("deleted") << true << false << "Cannot find this file";
+        QTest::newRow("merge: deleted") << true << true << "Cannot find this file";
+        QTest::newRow("not media") << false << false << "Not a media file, or damaged";
+        QTest::newRow("merge: not media") << false << true << "Not a media file, or damaged";
+    }
+
+    void unreadableSource()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(bool, merge);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("clip.mp4");
+        mediatools::ClipSpec spec;
+        spec.video = "testsrc=size=160x120:rate=25";
+        spec.seconds = "1";
+        QVERIFY(mediatools::makeClip(source, spec));
+        RunQueue queue;
+        RunQueue::TaskPointer task = queue.create();
+        task->record().applyFacts(SourceProbe::probeFacts(source));
+        task->record().applyFormat(taskFormat());
+        queue.append(task);
+        QVERIFY(!task->record().probeFailed());
+        if (deleted) {
+            QVERIFY(QFile::remove(source));
+        } else {
+            QFile text(source);
+            QVERIFY(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            text.write("not a picture nor a sound\n");
+        }
+
+        RunRequest request;
+        request.outputFolder = dir.filePath("out");
+        request.merge = merge;
+        request.mergeFormat = taskFormat().values;
+        bool ended = false;
+        QObject::connect(&queue, &RunQueue::runEnded, &queue, [&] { ended = true; });
+        QObject::connect(&queue, &RunQueue::mergeEnded, &queue, [&] { ended = true; });
+        QVERIFY(queue.convert(request));
+        QVERIFY(runUntil([&] { return ended; }));
+        const ConvertTask& record = task->record();
+        QVERIFY(record.probeFailed());
+        QCOMPARE(record.probeMissing(), deleted);
+        QVERIFY(task->state().failed);
+        QCOMPARE(task->state().failure, reason);
+        QCOMPARE(ConvertJob::probeFailureReason(record), reason);
+        queue.cancel();
+        ConvertJob::waitForOpens();
     }
 
 private:
