@@ -259,7 +259,7 @@ bool InfoReader::scanCaptions()
     const AVStream* st = stream(m_video);
     if (!st)
         return false;
-    DecodeLoop loop(m_input.fmt());
+    DecodeLoop loop(m_input);
     if (!loop.addStream(m_video, false))
         return false;
     const int64_t start = m_input.startTimeUs();

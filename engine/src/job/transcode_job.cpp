@@ -492,8 +492,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
     JobItem& item = run.item;
     const int vIndex = run.hasVideo ? item.videoStream : -1;
     const int aIndex = run.hasAudio ? item.audioStream : -1;
-    DecodeLoop loop(item.input->fmt());
-    loop.setChainIndex(item.input->chainIndex());
+    DecodeLoop loop(*item.input);
     ItemStart start;
     if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads, &start)) {
         run.fail(ORV_E_DECODE);

@@ -14,13 +14,15 @@ extern "C" {
 
 namespace orv {
 
-DecodeLoop::DecodeLoop(AVFormatContext* fmt)
-    : m_fmt(fmt)
-    , m_chains(std::make_unique<ChainReader>(fmt))
+DecodeLoop::DecodeLoop(const InputFile& input)
+    : m_fmt(input.fmt())
+    , m_chains(std::make_unique<ChainReader>(input.fmt()))
     , m_pkt(av_packet_alloc())
     , m_frame(av_frame_alloc())
-    , m_fewStamps((fmt->iformat->flags & AVFMT_TS_DISCONT) != 0)
-{}
+    , m_fewStamps((input.fmt()->iformat->flags & AVFMT_TS_DISCONT) != 0)
+{
+    m_chains->setIndex(input.chainIndex());
+}
 
 DecodeLoop::~DecodeLoop()
 {

@@ -24,7 +24,10 @@ namespace orv {
 class DecodeLoop
 {
 public:
-    explicit DecodeLoop(AVFormatContext* fmt);
+    // Reads the source's own demuxer, seeking through the chain index its
+    // length read found (InputFile::chainIndex): a seek opens the chain
+    // that holds its time.
+    explicit DecodeLoop(const InputFile& input);
     ~DecodeLoop();
     DecodeLoop(const DecodeLoop&) = delete;
     DecodeLoop& operator=(const DecodeLoop&) = delete;
@@ -45,9 +48,6 @@ public:
     // Numbers the packets that tell no byte as the length read numbers
     // them (CaptureIndex::packetPosition), so each frame tells its capture.
     void numberPackets() { m_numberPackets = true; }
-    // Where each chain of a chained Ogg begins (InputFile::chainIndex),
-    // before the first read: a seek then opens the chain that holds its time.
-    void setChainIndex(const std::vector<OggChain>& chains) { m_chains->setIndex(chains); }
     // Whether a later chain of a chained Ogg held a kind of stream the
     // first chain has none of, which no decoder here took.
     bool chainLeftOut(AVMediaType type) const { return m_chains->leftOut(type); }

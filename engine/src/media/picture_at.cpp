@@ -6,6 +6,7 @@
 #include "media/time_line.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace orv {
 
@@ -126,10 +127,18 @@ bool findPicture(InputFile& input, int stream, int64_t targetUs, bool accurate, 
 {
     if (!input.isOpen() || stream < 0)
         return false;
-    DecodeLoop loop(input.fmt());
-    loop.setChainIndex(input.chainIndex());
+    DecodeLoop loop(input);
     if (!loop.addStream(stream, false))
         return false;
+    // the demuxer is the caller's: what it reads is as it was after
+    const AVFormatContext* fmt = input.fmt();
+    std::vector<AVDiscard> discards;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        discards.push_back(fmt->streams[i]->discard);
+    const auto restore = [&] {
+        for (unsigned i = 0; i < fmt->nb_streams && i < discards.size(); ++i)
+            fmt->streams[i]->discard = discards[i];
+    };
     loop.discardOthers();
     const int64_t fileStart = input.startTimeUs();
     const CaptureIndex* captures = input.captures().get();
@@ -157,12 +166,12 @@ bool findPicture(InputFile& input, int stream, int64_t targetUs, bool accurate, 
             loop.seek(fileStart);
         }
         const Try t = tryFrom(loop, input, stream, targetUs, accurate, &tried, out);
-        if (t.decided) {
-            *found = tried;
-            return true;
+        if (t.decided || tried.fromStart) {
+            restore();
+            if (t.decided)
+                *found = tried;
+            return t.decided;
         }
-        if (tried.fromStart)
-            return false;
         // landed after the time, or where nothing decodes: further back
         back = back ? back * 2 : std::max(kFirstStepBackUs, nominalFrameUs(input, stream));
         if (back >= targetUs)
