@@ -207,7 +207,7 @@ bool InfoReader::canSeek() const
 bool InfoReader::decodeFrameAt(uint64_t timeUs, bool accurate, AVFrame* out)
 {
     const AVStream* st = stream(m_video);
-    DecodeLoop loop(m_input.fmt());
+    DecodeLoop loop(m_input);
     if (!loop.addStream(m_video))
         return false;
     const int64_t start = m_input.startTimeUs();
@@ -302,7 +302,7 @@ bool InfoReader::scanCaptions()
     const AVStream* st = stream(m_video);
     if (!st)
         return false;
-    DecodeLoop loop(m_input.fmt());
+    DecodeLoop loop(m_input);
     if (!loop.addStream(m_video, false))
         return false;
     const int64_t start = m_input.startTimeUs();

@@ -1,6 +1,7 @@
 #include "media/chain_reader.h"
 
 #include "core/log.h"
+#include "media/declared_length.h"
 #include "media/ogg_pages.h"
 #include "media/stream_time.h"
 
@@ -179,14 +180,12 @@ int64_t ChainReader::nextChainStart(int64_t from, int64_t stoppedAt)
     return OggPages(m_first->pb, from).nextChainStart(stoppedAt);
 }
 
-// The next FLV file header after `from` (the latest packet's tag): its
-// signature, a version of 1, no flags but sound and pictures, a header of
-// 9 bytes and a first tag size of 0. Recordings joined end to end follow
-// each other with nothing between, so the search goes no further than a
-// tag can be long. -1 when there is none.
+// The next FLV file header after `from` (the latest packet's tag), where
+// the first demuxer stopped. Recordings joined end to end follow each other
+// with nothing between, so the search goes no further than a tag can be
+// long. -1 when there is none.
 int64_t ChainReader::nextFlvStart(int64_t from)
 {
-    constexpr int kHeader = 13;
     constexpr int64_t kMostTag = (int64_t(1) << 24) + 16;
     AVIOContext* pb = m_first->pb;
     if (from < 0 || avio_seek(pb, from, SEEK_SET) < 0)
@@ -199,18 +198,26 @@ int64_t ChainReader::nextFlvStart(int64_t from)
         if (n <= 0)
             return -1;
         window.insert(window.end(), buffer, buffer + n);
-        for (size_t i = 0; i + kHeader <= window.size(); ++i) {
-            const uint8_t* h = window.data() + i;
-            if (std::memcmp(h, "FLV\x01", 4) == 0 && (h[4] & ~0x05) == 0
-                && std::memcmp(h + 5, "\0\0\0\x09\0\0\0\0", 8) == 0 && windowAt + int64_t(i) > from)
+        for (size_t i = 0; i + kFlvFileHeader <= window.size(); ++i)
+            if (flvFileHeader(window.data() + i) && windowAt + int64_t(i) > from)
                 return windowAt + int64_t(i);
-        }
         // keep what a header could begin in
-        const size_t keep = std::min(window.size(), size_t(kHeader - 1));
+        const size_t keep = std::min(window.size(), size_t(kFlvFileHeader - 1));
         windowAt += int64_t(window.size() - keep);
         window.erase(window.begin(), window.end() - ptrdiff_t(keep));
     }
     return -1;
+}
+
+// Where the FLV file that begins at `start` ends: the next one's header,
+// its tags walked to it (flvNextFile); -1 when it is the last.
+int64_t ChainReader::flvFileEnd(int64_t start)
+{
+    AVIOContext* pb = m_first->pb;
+    const ReadAt read = [pb](int64_t offset, uint8_t* buffer, size_t n) {
+        return avio_seek(pb, offset, SEEK_SET) >= 0 && avio_read(pb, buffer, int(n)) == int(n);
+    };
+    return flvNextFile(start, avio_size(pb), read);
 }
 
 bool ChainReader::openChainAt(int64_t start, int64_t end)
@@ -277,7 +284,7 @@ int64_t ChainReader::firstStartUs() const
 
 void ChainReader::setIndex(const std::vector<OggChain>& chains)
 {
-    if (!m_ogg || chains.size() < 2 || m_chain != 0 || m_fmt)
+    if (!(m_ogg || m_flv) || chains.size() < 2 || m_chain != 0 || m_fmt)
         return;
     m_bases.clear();
     m_ends.clear();
@@ -308,12 +315,12 @@ void ChainReader::setIndex(const std::vector<OggChain>& chains)
 
 bool ChainReader::readChainsApart()
 {
-    if (!m_ogg || m_fmt || m_chain != 0 || m_indexed)
+    if (!(m_ogg || m_flv) || m_fmt || m_chain != 0 || m_indexed)
         return false;
     // the search reads the first demuxer's file: a file of one chain is
     // then read on by that demuxer from where it was
     const int64_t was = avio_tell(m_first->pb);
-    const int64_t end = nextChainStart(0, INT64_MAX);
+    const int64_t end = m_flv ? flvFileEnd(0) : nextChainStart(0, INT64_MAX);
     if (end < 0 || !openChainAt(0, end)) {
         closeChain();
         avio_seek(m_first->pb, was, SEEK_SET);
@@ -367,9 +374,10 @@ bool ChainReader::openNext(int64_t stoppedAt)
         logf(LogDebug, "chain %d begins at byte %lld", m_chain, static_cast<long long>(m_base));
         return true;
     }
-    const int64_t start = m_flv ? nextFlvStart(m_lastPos)
-        : m_fmt && m_end >= 0   ? m_end
-                                : nextChainStart(m_fmt ? m_base : 0, stoppedAt);
+    // an FLV's first demuxer ends at the next file's header by itself
+    const int64_t start = m_fmt && m_end >= 0 ? m_end
+        : m_flv                               ? nextFlvStart(m_lastPos)
+                                              : nextChainStart(m_fmt ? m_base : 0, stoppedAt);
     if (start < 0)
         return false;
     // its times follow on from the end of what came before, one shift for
@@ -381,10 +389,9 @@ bool ChainReader::openNext(int64_t stoppedAt)
         if (!knownTime(beforeUs))
             beforeUs = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
     }
-    // an FLV demuxer ends at the next file's header by itself
-    const int64_t end = m_flv    ? -1
-        : number < m_ends.size() ? m_ends[number]
-                                 : nextChainStart(start, INT64_MAX);
+    const int64_t end = number < m_ends.size() ? m_ends[number]
+        : m_flv                                ? flvFileEnd(start)
+                                               : nextChainStart(start, INT64_MAX);
     if (!openChainAt(start, end))
         return false;
     if (number >= m_shiftsUs.size()) {

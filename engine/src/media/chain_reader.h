@@ -8,9 +8,10 @@
 // bases, following on from the end of what came before. A later chain's
 // demuxer sees its chain's bytes alone: one that met the next chain's
 // pages (a seek's search does) would take their streams as its own. FLV
-// recordings joined end to end (`cat a.flv b.flv`) are read on alike: the
-// FLV demuxer ends at the second's file header, where the reader opens a
-// demuxer of its own.
+// recordings joined end to end (`cat a.flv b.flv`) are read on alike, each
+// a chain: the FLV demuxer ends at the second's file header, where the
+// reader opens a demuxer of its own, which ends at the next header its
+// tags lead to.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,9 @@ extern "C" {
 
 namespace orv {
 
-// Where a chain of a chained Ogg begins: its first page's byte in the
-// file, and its time, µs from the file's start.
+// Where a chain of a chained Ogg begins (its first page's byte in the
+// file), or a recording of joined FLVs (its file header's), and its time,
+// µs from the file's start.
 struct OggChain
 {
     int64_t byte = 0;
@@ -55,10 +57,10 @@ public:
     bool indexed() const { return m_indexed; }
     // Before the first read: reads every chain with a demuxer of the
     // reader's own, each following on from the end of the one before, so
-    // that every chain is met; false when the file is no chained Ogg. The
-    // first demuxer reads on by itself into a chain whose streams keep
-    // their serial numbers (a file joined to itself), its stamps starting
-    // again.
+    // that every chain is met; false when the file is no chained Ogg or
+    // joined FLV. The first demuxer reads on by itself into a chain whose
+    // streams keep their serial numbers (a file joined to itself), its
+    // stamps starting again.
     bool readChainsApart();
     // The chains met so far, the first included.
     std::vector<OggChain> index() const;
@@ -105,6 +107,7 @@ private:
     bool takeKept(int64_t start, int64_t end);
     int64_t nextChainStart(int64_t from, int64_t stoppedAt);
     int64_t nextFlvStart(int64_t from);
+    int64_t flvFileEnd(int64_t start);
     void noteEnd(const AVPacket* pkt);
     void noteLeftOut();
 

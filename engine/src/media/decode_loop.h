@@ -25,6 +25,12 @@ class DecodeLoop
 {
 public:
     explicit DecodeLoop(AVFormatContext* fmt);
+    // Over the input's demuxer, with its chain index (setChainIndex).
+    explicit DecodeLoop(const InputFile& input)
+        : DecodeLoop(input.fmt())
+    {
+        setChainIndex(input.chainIndex());
+    }
     ~DecodeLoop();
     DecodeLoop(const DecodeLoop&) = delete;
     DecodeLoop& operator=(const DecodeLoop&) = delete;
@@ -45,8 +51,9 @@ public:
     // Numbers the packets that tell no byte as the length read numbers
     // them (CaptureIndex::packetPosition), so each frame tells its capture.
     void numberPackets() { m_numberPackets = true; }
-    // Where each chain of a chained Ogg begins (InputFile::chainIndex),
-    // before the first read: a seek then opens the chain that holds its time.
+    // Where each chain of a chained Ogg or each recording of a joined FLV
+    // begins (InputFile::chainIndex), before the first read: a seek then
+    // opens the chain that holds its time.
     void setChainIndex(const std::vector<OggChain>& chains) { m_chains->setIndex(chains); }
     // Whether a later chain of a chained Ogg held a kind of stream the
     // first chain has none of, which no decoder here took.
