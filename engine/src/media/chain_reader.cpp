@@ -91,6 +91,7 @@ bool ChainReader::takeKept(int64_t start, int64_t end)
         m_base = k.base;
         m_end = k.end;
         m_pos = k.pos;
+        m_lastPos = k.base;
         m_toFirst = std::move(k.toFirst);
         m_kept.erase(m_kept.begin() + ptrdiff_t(i));
         return true;
@@ -226,6 +227,7 @@ bool ChainReader::openChainAt(int64_t start, int64_t end)
     m_base = start;
     m_pos = 0;
     m_end = end;
+    m_lastPos = start;
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
     m_io = buffer ? avio_alloc_context(buffer, kIoBuffer, 0, this, &readIo, nullptr, &seekIo) : nullptr;
     if (!m_io) {
@@ -374,6 +376,9 @@ bool ChainReader::openNext(int64_t stoppedAt)
         logf(LogDebug, "chain %d begins at byte %lld", m_chain, static_cast<long long>(m_base));
         return true;
     }
+    // an index holds every chain that opens
+    if (m_indexed)
+        return false;
     // an FLV's first demuxer ends at the next file's header by itself
     const int64_t start = m_fmt && m_end >= 0 ? m_end
         : m_flv                               ? nextFlvStart(m_lastPos)
@@ -419,6 +424,9 @@ void ChainReader::rewind()
     m_chain = 0;
     m_endUs = kUnknownUs;
     m_fromStart = false;
+    // the packets read before a seek tell nothing of the chain it lands
+    // in: the next file header after one of them may be that chain's own
+    m_lastPos = 0;
 }
 
 bool ChainReader::seekLater(int64_t ts)

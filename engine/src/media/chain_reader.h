@@ -114,8 +114,10 @@ private:
     AVFormatContext* m_first;
     bool m_ogg = false;
     bool m_flv = false;
-    // where the latest packet handed on lies in the file, -1 none yet
-    int64_t m_lastPos = -1;
+    // where the latest packet handed on lies in the file, or where its
+    // chain begins before one is: a seek's landing may read none before
+    // the chain's end, and the next file header is looked for from there
+    int64_t m_lastPos = 0;
     bool m_picturesLeftOut = false;
     bool m_soundLeftOut = false;
     // the streams the first chain's open found: one the demuxer adds later
