@@ -37,7 +37,11 @@ ChainReader::ChainReader(AVFormatContext* fmt)
             && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
     , m_firstStreams(fmt ? fmt->nb_streams : 0)
     , m_endUs(kUnknownUs)
-{}
+{
+    // the first chain's decoders are opened from the caller's streams
+    if (m_flv)
+        noteAlike();
+}
 
 namespace {
 
@@ -60,6 +64,9 @@ ChainReader::~ChainReader()
     closeChain();
     for (Kept& k : m_kept)
         closeDemuxer(k.fmt, k.io);
+    for (auto& make : m_makes)
+        for (AVCodecParameters*& par : make.second)
+            avcodec_parameters_free(&par);
 }
 
 void ChainReader::closeChain(bool keep)
@@ -271,6 +278,57 @@ void ChainReader::noteLeftOut()
     m_soundLeftOut = m_soundLeftOut || leftOut(AVMEDIA_TYPE_AUDIO);
 }
 
+namespace {
+
+bool sameCodec(const AVCodecParameters* a, const AVCodecParameters* b)
+{
+    if (!a || !b)
+        return a == b;
+    return a->codec_type == b->codec_type && a->codec_id == b->codec_id && a->width == b->width
+        && a->height == b->height && a->format == b->format && a->sample_rate == b->sample_rate
+        && a->ch_layout.nb_channels == b->ch_layout.nb_channels && a->extradata_size == b->extradata_size
+        && (a->extradata_size <= 0
+            || std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) == 0);
+}
+
+} // namespace
+
+// The first chain of a joined FLV made alike with the current one: its
+// decoders serve this one's packets. An Ogg's chains each take their own:
+// a sound decoder going on into the next chain would overlap its first
+// block with the last one before.
+void ChainReader::noteAlike()
+{
+    const size_t number = size_t(m_chain);
+    if (!m_flv || (number < m_alike.size() && m_alike[number] >= 0))
+        return;
+    if (m_alike.size() <= number)
+        m_alike.resize(number + 1, -1);
+    std::vector<const AVCodecParameters*> mine;
+    for (unsigned i = 0; i < m_first->nb_streams; ++i) {
+        const AVStream* st = stream(int(i));
+        mine.push_back(st ? st->codecpar : nullptr);
+    }
+    for (const auto& make : m_makes) {
+        bool same = true;
+        for (size_t i = 0; i < mine.size() && same; ++i)
+            same = sameCodec(mine[i], make.second[i]);
+        if (same) {
+            m_alike[number] = make.first;
+            return;
+        }
+    }
+    std::vector<AVCodecParameters*> copies;
+    for (const AVCodecParameters* par : mine) {
+        AVCodecParameters* copy = par ? avcodec_parameters_alloc() : nullptr;
+        if (copy && avcodec_parameters_copy(copy, par) < 0)
+            avcodec_parameters_free(&copy);
+        copies.push_back(copy);
+    }
+    m_makes.emplace_back(int(number), std::move(copies));
+    m_alike[number] = int(number);
+}
+
 void ChainReader::setShift(int64_t shiftUs)
 {
     m_shift.assign(m_first->nb_streams, 0);
@@ -354,6 +412,7 @@ bool ChainReader::enterChain(size_t number, bool toSeek)
     if (!(toSeek && takeKept(base, end)) && !openChainAt(base, end))
         return false;
     m_chain = int(number);
+    noteAlike();
     if (number == 0) {
         setShift(0);
         return true;
@@ -412,6 +471,7 @@ bool ChainReader::openNext(int64_t stoppedAt)
     }
     setShift(m_shiftsUs[number]);
     ++m_chain;
+    noteAlike();
     m_fromStart = true;
     logf(LogDebug, "chain %d begins at byte %lld, shifted by %.3f s", m_chain, static_cast<long long>(start),
          double(m_shiftsUs[number]) / 1e6);

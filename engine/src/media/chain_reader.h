@@ -70,8 +70,16 @@ public:
     // none: the caller then seeks its own demuxer.
     bool seekLater(int64_t ts);
 
-    // Which chain the latest packet came from: 0 for the first.
-    int chain() const { return m_chain; }
+    // Which chain's decoders the latest packet takes: the chain it came
+    // from, 0 for the first. A joined FLV's recordings made alike (their
+    // streams' codec parameters all the same) take the decoders of the
+    // first of them, which go on from one to the next as over a key
+    // picture: opening a decoder costs a seek more than opening its chain.
+    int chain() const
+    {
+        return size_t(m_chain) < m_alike.size() && m_alike[size_t(m_chain)] >= 0 ? m_alike[size_t(m_chain)]
+                                                                                 : m_chain;
+    }
     // The stream of the current chain that the caller's stream `index`
     // stands for (its codec parameters open its decoder), or null when the
     // chain has none of that kind.
@@ -110,6 +118,7 @@ private:
     int64_t flvFileEnd(int64_t start);
     void noteEnd(const AVPacket* pkt);
     void noteLeftOut();
+    void noteAlike();
 
     AVFormatContext* m_first;
     bool m_ogg = false;
@@ -158,6 +167,11 @@ private:
     std::vector<int64_t> m_ends;
     std::vector<int64_t> m_shiftsUs;
     std::vector<int64_t> m_beginsUs;
+    // A joined FLV's chains by number, the first included: the first chain
+    // made alike (chain()), -1 until it opens; and the codec parameters of
+    // each chain made unlike those before, by the caller's stream.
+    std::vector<int> m_alike;
+    std::vector<std::pair<int, std::vector<AVCodecParameters*>>> m_makes;
 };
 
 } // namespace orv
