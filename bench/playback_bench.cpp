@@ -8,7 +8,7 @@
 //    delivered within half an interval of its slot, and the CPU seconds.
 // 2. With a file of times (µs, one a line): for each, Seek while paused
 //    (which processes and delivers the picture synchronously), and prints
-//    the median time.
+//    the median time and the slowest.
 // 3. The hidden editor's cycle (Create, OpenEx, Play, Close, Release) 50
 //    times: mean time, and threads and descriptors before and after.
 #include "orvalta.h"
@@ -72,7 +72,8 @@ int entries(const char* dir)
 } // namespace
 
 // Seeks while paused to each time of the file (µs, one a line); prints the
-// median time of a seek and its picture.
+// median time of a seek and its picture, and the slowest (a first seek
+// that reads what lies before its time shows there).
 void timeSeeks(PlayerHandle p, const char* timesFile)
 {
     std::ifstream in(timesFile);
@@ -87,8 +88,8 @@ void timeSeeks(PlayerHandle p, const char* timesFile)
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
     if (!times.empty())
-        std::printf("seek + picture: median %.1f ms over %zu, %.1f ms of processor time\n",
-                    times[times.size() / 2], times.size(), cpu[cpu.size() / 2]);
+        std::printf("seek + picture: median %.1f ms over %zu, %.1f ms of processor time, slowest %.1f ms\n",
+                    times[times.size() / 2], times.size(), cpu[cpu.size() / 2], times.back());
 }
 
 int main(int argc, char** argv)
