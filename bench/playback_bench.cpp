@@ -8,7 +8,7 @@
 //    delivered within half an interval of its slot, and the CPU seconds.
 // 2. With a file of times (µs, one a line): for each, Seek while paused
 //    (which processes and delivers the picture synchronously), and prints
-//    the median time.
+//    the median time and the slowest.
 // 3. The hidden editor's cycle (Create, OpenEx, Play, Close, Release) 50
 //    times: mean time, and threads and descriptors before and after.
 #include "orvalta.h"
@@ -72,9 +72,10 @@ int entries(const char* dir)
 } // namespace
 
 // Seeks while paused to each time of the file (µs, one a line); prints the
-// median time of a seek and its picture, to the microsecond: a seek may
+// median time of a seek and its picture, to the microsecond (a seek may
 // take well under a millisecond, and the ratio of two medians rounded to
-// 0.1 ms moved by a whole step between runs.
+// 0.1 ms moved by a whole step between runs), and the slowest (a first
+// seek that reads what lies before its time shows there).
 void timeSeeks(PlayerHandle p, const char* timesFile)
 {
     std::ifstream in(timesFile);
@@ -89,8 +90,8 @@ void timeSeeks(PlayerHandle p, const char* timesFile)
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
     if (!times.empty())
-        std::printf("seek + picture: median %.3f ms over %zu, %.3f ms of processor time\n",
-                    times[times.size() / 2], times.size(), cpu[cpu.size() / 2]);
+        std::printf("seek + picture: median %.3f ms over %zu, %.3f ms of processor time, slowest %.3f ms\n",
+                    times[times.size() / 2], times.size(), cpu[cpu.size() / 2], times.back());
 }
 
 int main(int argc, char** argv)

@@ -156,6 +156,16 @@ if [ "$parts" != tests ]; then
   ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$work/chapters.txt" -c:a libvorbis -q:a 2 \
     "$work/onebook.ogg"
   awk 'BEGIN { srand(15); for (i = 0; i < 20; i++) printf "%d\n", rand() * 3590000000 }' > "$work/bookseeks"
+  # 300 one-second FLV captures joined with cat, each clock from 0, as a
+  # recorder restarted for each writes them, and the same captures as one
+  # MPEG-PS (H.264 and MP3 in both)
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=64x48:r=25:d=1 \
+    -f lavfi -i sine=f=440:r=44100:d=1 -c:v libx264 -preset veryfast -g 25 -c:a libmp3lame -b:a 32k \
+    "$work/capture.flv"
+  for j in $(seq 300); do cat "$work/capture.flv"; done > "$work/captures.flv"
+  for j in $(seq 300); do echo "file '$work/capture.flv'"; done > "$work/captures.txt"
+  ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$work/captures.txt" -c copy -f vob "$work/captures.mpg"
+  awk 'BEGIN { srand(16); for (i = 0; i < 20; i++) printf "%d\n", rand() * 299000000 }' > "$work/captureseeks"
 
   # Engine job threads run at nice +5; the tool gets the same so that other
   # load on the machine weighs on both alike.
@@ -273,6 +283,8 @@ if [ "$parts" != tests ]; then
       "$(seekmedian "$work/tv.mp4" "$work/tvseeks")")" ratio 1.5 lower
     figure playback.chained_seek_ratio "$(ratio "$(seekmedian "$work/book.ogg" "$work/bookseeks")" \
       "$(seekmedian "$work/onebook.ogg" "$work/bookseeks")")" ratio 3.0 lower
+    figure playback.joined_flv_seek_ratio "$(ratio "$(seekmedian "$work/captures.flv" "$work/captureseeks")" \
+      "$(seekmedian "$work/captures.mpg" "$work/captureseeks")")" ratio 3.0 lower
   done
 fi
 

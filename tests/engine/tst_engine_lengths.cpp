@@ -796,6 +796,9 @@ void TestEngineLengths::initTestCase()
     QVERIFY(shell(flv.arg("testsrc2").arg(2).arg(660).arg("-output_ts_offset 20 " + path("rec2late.flv"))));
     QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2.flv"), path("restart.flv"))));
     QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2late.flv"), path("leap.flv"))));
+    // and two of 3 s, whose last tag's time is the header's length
+    QVERIFY(shell(flv.arg("testsrc2").arg(3).arg(660).arg(path("rec3.flv"))));
+    QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec3.flv"), path("like.flv"))));
     // four 1 s captures joined byte for byte, each clock 12 s on from the
     // end of the one before: fewer sound frames than a leap waits for; with
     // pictures and of sound alone
@@ -951,6 +954,10 @@ void TestEngineLengths::realLength_data()
         << "shorts.ts" << QByteArray("mp3") << pictures << sound << 0.06;
     QTest::newRow("ts of sound alone, 1 s captures joined 12 s apart")
         << "soundshorts.ts" << QByteArray("mp3") << sound << sound << 0.06;
+    const double like = std::max(pictureEnd(path("rec1.flv")), soundSeconds(path("rec1.flv")))
+        + std::max(pictureEnd(path("rec3.flv")), soundSeconds(path("rec3.flv")));
+    QTest::newRow("flv recordings of like length joined")
+        << "like.flv" << QByteArray("mp4") << like << like << 0.06;
 }
 
 void TestEngineLengths::realLength()
@@ -1869,8 +1876,8 @@ void TestEngineLengths::capturesTrim_data()
         double firstAt, secondAt; // where each capture's clock starts
     };
     static const bool made = [&] {
-        for (const Joined& j :
-             {Joined{"leap.ts", ts, 0, 15}, Joined{"lower.ts", ts, 30, 0}, Joined{"leap.mpg", ps, 0, 15}}) {
+        for (const Joined& j : {Joined{"leap.ts", ts, 0, 15}, Joined{"lower.ts", ts, 30, 0},
+                                Joined{"leap.mpg", ps, 0, 15}, Joined{"again.flv", ts, 0, 0}}) {
             const QString first = path(QString("blue.") + j.name), second = path(QString("red.") + j.name);
             if (!shell(capture.arg("blue", "440", j.codecs).arg(j.firstAt).arg(first))
                 || !shell(capture.arg("red", "660", j.codecs).arg(j.secondAt).arg(second))
@@ -1888,6 +1895,8 @@ void TestEngineLengths::capturesTrim_data()
     QTest::newRow("ps, clock leaps, after the joint, 1 s") << "leap.mpg" << 4.5 << 1.0 << false;
     QTest::newRow("ts, clock leaps, merged, across the joint") << "leap.ts" << 3.0 << 3.0 << true;
     QTest::newRow("ts, second clock lower, merged, after the joint") << "lower.ts" << 4.5 << 1.0 << true;
+    QTest::newRow("flv, clock restarts, across the joint, 3 s") << "again.flv" << 3.0 << 3.0 << false;
+    QTest::newRow("flv, clock restarts, after the joint, to the end") << "again.flv" << 4.5 << 0.0 << false;
 }
 
 void TestEngineLengths::capturesTrim()

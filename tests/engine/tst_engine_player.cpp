@@ -1229,6 +1229,8 @@ void TestEnginePlayer::playsJoinedCaptures_data()
                                             << "ts" << 30.0 << 0.0;
     QTest::newRow("ps, clock leaps") << "-c:v mpeg2video -g 12 -c:a mp2 -f vob"
                                      << "mpg" << 0.0 << 15.0;
+    QTest::newRow("flv, clock restarts") << "-c:v libx264 -preset veryfast -g 25 -c:a aac"
+                                         << "flv" << 0.0 << 0.0;
 }
 
 void TestEnginePlayer::playsJoinedCaptures()
@@ -1268,6 +1270,15 @@ void TestEnginePlayer::playsJoinedCaptures()
         QVERIFY2(shown >= at - 0.001 && shown - at <= 0.04 + 0.001,
                  qPrintable(QString("%1 s for %2 s").arg(shown).arg(at)));
     }
+    // just before the end, after those seeks: the last capture's last
+    // picture, and a play that goes on from there, not from its start
+    QCOMPARE(Player_Seek(p, Player_GetDuration(p) - 10000), 1);
+    QVERIFY2(near(seen.at(seen.w / 2, seen.h / 2), red), qPrintable(colourName(seen.at(80, 60))));
+    const int before = seen.count();
+    QCOMPARE(Player_Play(p), 1);
+    QVERIFY(waitFor([&] { return Player_IsCompleted(p) == 1; }));
+    QVERIFY2(seen.count() - before <= 2,
+             qPrintable(QString("%1 pictures played").arg(seen.count() - before)));
     // from the start, playback runs through the joint to the length
     QElapsedTimer timer;
     timer.start();

@@ -1,6 +1,7 @@
 #include "media/chain_reader.h"
 
 #include "core/log.h"
+#include "media/declared_length.h"
 #include "media/ogg_pages.h"
 #include "media/stream_time.h"
 
@@ -36,7 +37,11 @@ ChainReader::ChainReader(AVFormatContext* fmt)
             && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
     , m_firstStreams(fmt ? fmt->nb_streams : 0)
     , m_endUs(kUnknownUs)
-{}
+{
+    // the first chain's decoders are opened from the caller's streams
+    if (m_flv)
+        noteAlike();
+}
 
 namespace {
 
@@ -59,6 +64,9 @@ ChainReader::~ChainReader()
     closeChain();
     for (Kept& k : m_kept)
         closeDemuxer(k.fmt, k.io);
+    for (auto& make : m_makes)
+        for (AVCodecParameters*& par : make.second)
+            avcodec_parameters_free(&par);
 }
 
 void ChainReader::closeChain(bool keep)
@@ -90,6 +98,7 @@ bool ChainReader::takeKept(int64_t start, int64_t end)
         m_base = k.base;
         m_end = k.end;
         m_pos = k.pos;
+        m_lastPos = k.base;
         m_toFirst = std::move(k.toFirst);
         m_kept.erase(m_kept.begin() + ptrdiff_t(i));
         return true;
@@ -179,14 +188,12 @@ int64_t ChainReader::nextChainStart(int64_t from, int64_t stoppedAt)
     return OggPages(m_first->pb, from).nextChainStart(stoppedAt);
 }
 
-// The next FLV file header after `from` (the latest packet's tag): its
-// signature, a version of 1, no flags but sound and pictures, a header of
-// 9 bytes and a first tag size of 0. Recordings joined end to end follow
-// each other with nothing between, so the search goes no further than a
-// tag can be long. -1 when there is none.
+// The next FLV file header after `from` (the latest packet's tag), where
+// the first demuxer stopped. Recordings joined end to end follow each other
+// with nothing between, so the search goes no further than a tag can be
+// long. -1 when there is none.
 int64_t ChainReader::nextFlvStart(int64_t from)
 {
-    constexpr int kHeader = 13;
     constexpr int64_t kMostTag = (int64_t(1) << 24) + 16;
     AVIOContext* pb = m_first->pb;
     if (from < 0 || avio_seek(pb, from, SEEK_SET) < 0)
@@ -199,18 +206,26 @@ int64_t ChainReader::nextFlvStart(int64_t from)
         if (n <= 0)
             return -1;
         window.insert(window.end(), buffer, buffer + n);
-        for (size_t i = 0; i + kHeader <= window.size(); ++i) {
-            const uint8_t* h = window.data() + i;
-            if (std::memcmp(h, "FLV\x01", 4) == 0 && (h[4] & ~0x05) == 0
-                && std::memcmp(h + 5, "\0\0\0\x09\0\0\0\0", 8) == 0 && windowAt + int64_t(i) > from)
+        for (size_t i = 0; i + kFlvFileHeader <= window.size(); ++i)
+            if (flvFileHeader(window.data() + i) && windowAt + int64_t(i) > from)
                 return windowAt + int64_t(i);
-        }
         // keep what a header could begin in
-        const size_t keep = std::min(window.size(), size_t(kHeader - 1));
+        const size_t keep = std::min(window.size(), size_t(kFlvFileHeader - 1));
         windowAt += int64_t(window.size() - keep);
         window.erase(window.begin(), window.end() - ptrdiff_t(keep));
     }
     return -1;
+}
+
+// Where the FLV file that begins at `start` ends: the next one's header,
+// its tags walked to it (flvNextFile); -1 when it is the last.
+int64_t ChainReader::flvFileEnd(int64_t start)
+{
+    AVIOContext* pb = m_first->pb;
+    const ReadAt read = [pb](int64_t offset, uint8_t* buffer, size_t n) {
+        return avio_seek(pb, offset, SEEK_SET) >= 0 && avio_read(pb, buffer, int(n)) == int(n);
+    };
+    return flvNextFile(start, avio_size(pb), read);
 }
 
 bool ChainReader::openChainAt(int64_t start, int64_t end)
@@ -219,6 +234,7 @@ bool ChainReader::openChainAt(int64_t start, int64_t end)
     m_base = start;
     m_pos = 0;
     m_end = end;
+    m_lastPos = start;
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
     m_io = buffer ? avio_alloc_context(buffer, kIoBuffer, 0, this, &readIo, nullptr, &seekIo) : nullptr;
     if (!m_io) {
@@ -262,6 +278,57 @@ void ChainReader::noteLeftOut()
     m_soundLeftOut = m_soundLeftOut || leftOut(AVMEDIA_TYPE_AUDIO);
 }
 
+namespace {
+
+bool sameCodec(const AVCodecParameters* a, const AVCodecParameters* b)
+{
+    if (!a || !b)
+        return a == b;
+    return a->codec_type == b->codec_type && a->codec_id == b->codec_id && a->width == b->width
+        && a->height == b->height && a->format == b->format && a->sample_rate == b->sample_rate
+        && a->ch_layout.nb_channels == b->ch_layout.nb_channels && a->extradata_size == b->extradata_size
+        && (a->extradata_size <= 0
+            || std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) == 0);
+}
+
+} // namespace
+
+// The first chain of a joined FLV made alike with the current one: its
+// decoders serve this one's packets. An Ogg's chains each take their own:
+// a sound decoder going on into the next chain would overlap its first
+// block with the last one before.
+void ChainReader::noteAlike()
+{
+    const size_t number = size_t(m_chain);
+    if (!m_flv || (number < m_alike.size() && m_alike[number] >= 0))
+        return;
+    if (m_alike.size() <= number)
+        m_alike.resize(number + 1, -1);
+    std::vector<const AVCodecParameters*> mine;
+    for (unsigned i = 0; i < m_first->nb_streams; ++i) {
+        const AVStream* st = stream(int(i));
+        mine.push_back(st ? st->codecpar : nullptr);
+    }
+    for (const auto& make : m_makes) {
+        bool same = true;
+        for (size_t i = 0; i < mine.size() && same; ++i)
+            same = sameCodec(mine[i], make.second[i]);
+        if (same) {
+            m_alike[number] = make.first;
+            return;
+        }
+    }
+    std::vector<AVCodecParameters*> copies;
+    for (const AVCodecParameters* par : mine) {
+        AVCodecParameters* copy = par ? avcodec_parameters_alloc() : nullptr;
+        if (copy && avcodec_parameters_copy(copy, par) < 0)
+            avcodec_parameters_free(&copy);
+        copies.push_back(copy);
+    }
+    m_makes.emplace_back(int(number), std::move(copies));
+    m_alike[number] = int(number);
+}
+
 void ChainReader::setShift(int64_t shiftUs)
 {
     m_shift.assign(m_first->nb_streams, 0);
@@ -277,7 +344,7 @@ int64_t ChainReader::firstStartUs() const
 
 void ChainReader::setIndex(const std::vector<OggChain>& chains)
 {
-    if (!m_ogg || chains.size() < 2 || m_chain != 0 || m_fmt)
+    if (!(m_ogg || m_flv) || chains.size() < 2 || m_chain != 0 || m_fmt)
         return;
     m_bases.clear();
     m_ends.clear();
@@ -308,12 +375,12 @@ void ChainReader::setIndex(const std::vector<OggChain>& chains)
 
 bool ChainReader::readChainsApart()
 {
-    if (!m_ogg || m_fmt || m_chain != 0 || m_indexed)
+    if (!(m_ogg || m_flv) || m_fmt || m_chain != 0 || m_indexed)
         return false;
     // the search reads the first demuxer's file: a file of one chain is
     // then read on by that demuxer from where it was
     const int64_t was = avio_tell(m_first->pb);
-    const int64_t end = nextChainStart(0, INT64_MAX);
+    const int64_t end = m_flv ? flvFileEnd(0) : nextChainStart(0, INT64_MAX);
     if (end < 0 || !openChainAt(0, end)) {
         closeChain();
         avio_seek(m_first->pb, was, SEEK_SET);
@@ -345,6 +412,7 @@ bool ChainReader::enterChain(size_t number, bool toSeek)
     if (!(toSeek && takeKept(base, end)) && !openChainAt(base, end))
         return false;
     m_chain = int(number);
+    noteAlike();
     if (number == 0) {
         setShift(0);
         return true;
@@ -367,9 +435,13 @@ bool ChainReader::openNext(int64_t stoppedAt)
         logf(LogDebug, "chain %d begins at byte %lld", m_chain, static_cast<long long>(m_base));
         return true;
     }
-    const int64_t start = m_flv ? nextFlvStart(m_lastPos)
-        : m_fmt && m_end >= 0   ? m_end
-                                : nextChainStart(m_fmt ? m_base : 0, stoppedAt);
+    // an index holds every chain that opens
+    if (m_indexed)
+        return false;
+    // an FLV's first demuxer ends at the next file's header by itself
+    const int64_t start = m_fmt && m_end >= 0 ? m_end
+        : m_flv                               ? nextFlvStart(m_lastPos)
+                                              : nextChainStart(m_fmt ? m_base : 0, stoppedAt);
     if (start < 0)
         return false;
     // its times follow on from the end of what came before, one shift for
@@ -381,10 +453,9 @@ bool ChainReader::openNext(int64_t stoppedAt)
         if (!knownTime(beforeUs))
             beforeUs = m_first->start_time != AV_NOPTS_VALUE ? m_first->start_time : 0;
     }
-    // an FLV demuxer ends at the next file's header by itself
-    const int64_t end = m_flv    ? -1
-        : number < m_ends.size() ? m_ends[number]
-                                 : nextChainStart(start, INT64_MAX);
+    const int64_t end = number < m_ends.size() ? m_ends[number]
+        : m_flv                                ? flvFileEnd(start)
+                                               : nextChainStart(start, INT64_MAX);
     if (!openChainAt(start, end))
         return false;
     if (number >= m_shiftsUs.size()) {
@@ -400,6 +471,7 @@ bool ChainReader::openNext(int64_t stoppedAt)
     }
     setShift(m_shiftsUs[number]);
     ++m_chain;
+    noteAlike();
     m_fromStart = true;
     logf(LogDebug, "chain %d begins at byte %lld, shifted by %.3f s", m_chain, static_cast<long long>(start),
          double(m_shiftsUs[number]) / 1e6);
@@ -412,6 +484,9 @@ void ChainReader::rewind()
     m_chain = 0;
     m_endUs = kUnknownUs;
     m_fromStart = false;
+    // the packets read before a seek tell nothing of the chain it lands
+    // in: the next file header after one of them may be that chain's own
+    m_lastPos = 0;
 }
 
 bool ChainReader::seekLater(int64_t ts)

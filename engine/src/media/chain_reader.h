@@ -8,9 +8,10 @@
 // bases, following on from the end of what came before. A later chain's
 // demuxer sees its chain's bytes alone: one that met the next chain's
 // pages (a seek's search does) would take their streams as its own. FLV
-// recordings joined end to end (`cat a.flv b.flv`) are read on alike: the
-// FLV demuxer ends at the second's file header, where the reader opens a
-// demuxer of its own.
+// recordings joined end to end (`cat a.flv b.flv`) are read on alike, each
+// a chain: the FLV demuxer ends at the second's file header, where the
+// reader opens a demuxer of its own, which ends at the next header its
+// tags lead to.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,9 @@ extern "C" {
 
 namespace orv {
 
-// Where a chain of a chained Ogg begins: its first page's byte in the
-// file, and its time, µs from the file's start.
+// Where a chain of a chained Ogg begins (its first page's byte in the
+// file), or a recording of joined FLVs (its file header's), and its time,
+// µs from the file's start.
 struct OggChain
 {
     int64_t byte = 0;
@@ -55,10 +57,10 @@ public:
     bool indexed() const { return m_indexed; }
     // Before the first read: reads every chain with a demuxer of the
     // reader's own, each following on from the end of the one before, so
-    // that every chain is met; false when the file is no chained Ogg. The
-    // first demuxer reads on by itself into a chain whose streams keep
-    // their serial numbers (a file joined to itself), its stamps starting
-    // again.
+    // that every chain is met; false when the file is no chained Ogg or
+    // joined FLV. The first demuxer reads on by itself into a chain whose
+    // streams keep their serial numbers (a file joined to itself), its
+    // stamps starting again.
     bool readChainsApart();
     // The chains met so far, the first included.
     std::vector<OggChain> index() const;
@@ -68,8 +70,16 @@ public:
     // none: the caller then seeks its own demuxer.
     bool seekLater(int64_t ts);
 
-    // Which chain the latest packet came from: 0 for the first.
-    int chain() const { return m_chain; }
+    // Which chain's decoders the latest packet takes: the chain it came
+    // from, 0 for the first. A joined FLV's recordings made alike (their
+    // streams' codec parameters all the same) take the decoders of the
+    // first of them, which go on from one to the next as over a key
+    // picture: opening a decoder costs a seek more than opening its chain.
+    int chain() const
+    {
+        return size_t(m_chain) < m_alike.size() && m_alike[size_t(m_chain)] >= 0 ? m_alike[size_t(m_chain)]
+                                                                                 : m_chain;
+    }
     // The stream of the current chain that the caller's stream `index`
     // stands for (its codec parameters open its decoder), or null when the
     // chain has none of that kind.
@@ -105,14 +115,18 @@ private:
     bool takeKept(int64_t start, int64_t end);
     int64_t nextChainStart(int64_t from, int64_t stoppedAt);
     int64_t nextFlvStart(int64_t from);
+    int64_t flvFileEnd(int64_t start);
     void noteEnd(const AVPacket* pkt);
     void noteLeftOut();
+    void noteAlike();
 
     AVFormatContext* m_first;
     bool m_ogg = false;
     bool m_flv = false;
-    // where the latest packet handed on lies in the file, -1 none yet
-    int64_t m_lastPos = -1;
+    // where the latest packet handed on lies in the file, or where its
+    // chain begins before one is: a seek's landing may read none before
+    // the chain's end, and the next file header is looked for from there
+    int64_t m_lastPos = 0;
     bool m_picturesLeftOut = false;
     bool m_soundLeftOut = false;
     // the streams the first chain's open found: one the demuxer adds later
@@ -153,6 +167,11 @@ private:
     std::vector<int64_t> m_ends;
     std::vector<int64_t> m_shiftsUs;
     std::vector<int64_t> m_beginsUs;
+    // A joined FLV's chains by number, the first included: the first chain
+    // made alike (chain()), -1 until it opens; and the codec parameters of
+    // each chain made unlike those before, by the caller's stream.
+    std::vector<int> m_alike;
+    std::vector<std::pair<int, std::vector<AVCodecParameters*>>> m_makes;
 };
 
 } // namespace orv

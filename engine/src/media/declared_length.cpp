@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 extern "C" {
@@ -269,19 +270,68 @@ bool matroskaUnindexed(const ReadAt& read)
     return false;
 }
 
-bool flvEndsElsewhere(int64_t fileSize, int64_t statedUs, const ReadAt& read)
+bool flvFileHeader(const uint8_t* b)
 {
-    // the file ends with the size of its last tag; the tag's header: its
-    // type, its data size, its time in ms (24 bits, then 8 above them)
+    return std::memcmp(b, "FLV\x01", 4) == 0 && (b[4] & ~0x05) == 0
+        && std::memcmp(b + 5, "\0\0\0\x09\0\0\0\0", 8) == 0;
+}
+
+namespace {
+
+// The file's size as the first file's onMetaData states it (the ffmpeg
+// tool's muxer writes it where it can seek back), 0 when it states none.
+int64_t flvStatedSize(const ReadAt& read)
+{
     uint8_t b[11];
-    if (fileSize < 4 + 11 || !read(fileSize - 4, b, 4))
+    if (!read(kFlvFileHeader, b, sizeof b) || (b[0] & 0x1f) != 18)
+        return 0;
+    // a script tag of a few hundred bytes: more is more than it needs
+    std::vector<uint8_t> body(std::min<size_t>(AV_RB24(b + 1), 4096));
+    if (body.empty() || !read(kFlvFileHeader + 11, body.data(), body.size()))
+        return 0;
+    // an AMF key (its 16-bit length, its name), a number marker, a double
+    static const uint8_t key[] = {0, 8, 'f', 'i', 'l', 'e', 's', 'i', 'z', 'e', 0};
+    const auto at = std::search(body.begin(), body.end(), std::begin(key), std::end(key));
+    if (body.end() - at < ptrdiff_t(sizeof key + 8))
+        return 0;
+    const double size = av_int2double(AV_RB64(&*at + sizeof key));
+    return size >= 1 && size < double(kMostBytes) ? int64_t(size) : 0;
+}
+
+} // namespace
+
+int64_t flvNextFile(int64_t from, int64_t fileSize, const ReadAt& read)
+{
+    // each tag: its type, its data size, its time, its stream id (11
+    // bytes), its data, then its own size (4)
+    uint8_t b[kFlvFileHeader];
+    for (int64_t pos = from + kFlvFileHeader; pos >= 0 && pos + 11 <= fileSize;) {
+        const size_t n = pos + kFlvFileHeader <= fileSize ? sizeof b : 11;
+        if (!read(pos, b, n))
+            return -1;
+        if (n == sizeof b && flvFileHeader(b))
+            return pos;
+        const int type = b[0] & 0x1f;
+        if (type != 8 && type != 9 && type != 18)
+            return -1;
+        pos += 11 + int64_t(AV_RB24(b + 1)) + 4;
+    }
+    return -1;
+}
+
+bool flvJoined(int64_t fileSize, const ReadAt& read)
+{
+    uint8_t b[kFlvFileHeader];
+    if (fileSize < 2 * kFlvFileHeader || !read(0, b, sizeof b) || !flvFileHeader(b))
         return false;
-    const int64_t tagSize = AV_RB32(b);
-    const int64_t at = fileSize - 4 - tagSize;
-    if (tagSize < 11 || at < 9 || !read(at, b, 11) || int64_t(AV_RB24(b + 1)) + 11 != tagSize)
+    // where the first file says it ends: the whole file, or a second header
+    const int64_t stated = flvStatedSize(read);
+    if (stated == fileSize)
         return false;
-    const int64_t lastUs = int64_t(AV_RB24(b + 4) | (uint32_t(b[7]) << 24)) * 1000;
-    return lastUs > statedUs + 1000000 || lastUs < statedUs - 1000000;
+    if (stated > kFlvFileHeader && stated + kFlvFileHeader <= fileSize && read(stated, b, sizeof b)
+        && flvFileHeader(b))
+        return true;
+    return flvNextFile(0, fileSize, read) >= 0;
 }
 
 } // namespace orv

@@ -28,10 +28,23 @@ uint64_t declaredLengthUs(const char* format, int64_t fileSize, const ReadAt& re
 // SeekHead's entries. False for a file that is no Matroska.
 bool matroskaUnindexed(const ReadAt& read);
 
-// Whether an FLV of `fileSize` bytes whose header states `statedUs` ends
-// elsewhere: its last tag's time is more than a second away from it (a
-// second recording joined on, `cat a.flv b.flv`, whose clock restarts or
-// goes on). False when the last tag does not read.
-bool flvEndsElsewhere(int64_t fileSize, int64_t statedUs, const ReadAt& read);
+// Whether 13 bytes begin an FLV file: its signature, version 1, no flags
+// but sound and pictures, a header of 9 bytes and a first tag size of 0.
+constexpr int kFlvFileHeader = 13;
+bool flvFileHeader(const uint8_t* b);
+
+// Where the FLV file after the one that begins at byte `from` begins, in
+// a file of `fileSize` bytes: its tags are walked, their headers alone
+// read, to one that is an FLV file header. -1 when none follows, or the
+// tags break off before one does.
+int64_t flvNextFile(int64_t from, int64_t fileSize, const ReadAt& read);
+
+// Whether an FLV of `fileSize` bytes holds recordings joined end to end
+// (`cat a.flv b.flv`): a second FLV file header after the first file's
+// tags. Its header states the first recording's length alone, whatever
+// the later ones' clocks tell. Where the first file's onMetaData states
+// its size, a header there tells; else its tags are walked. False for a
+// file that is no FLV.
+bool flvJoined(int64_t fileSize, const ReadAt& read);
 
 } // namespace orv

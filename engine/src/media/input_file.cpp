@@ -70,11 +70,8 @@ public:
 
     // A Matroska without Cues (declared_length.h).
     bool matroskaUnindexed() const { return orv::matroskaUnindexed(reader()); }
-    // An FLV whose last tag is not where its header's length says.
-    bool flvEndsElsewhere(int64_t statedUs) const
-    {
-        return orv::flvEndsElsewhere(m_identity.size, statedUs, reader());
-    }
+    // FLV recordings joined end to end (declared_length.h).
+    bool flvJoined() const { return orv::flvJoined(m_identity.size, reader()); }
 
 private:
     ReadAt reader() const
@@ -148,9 +145,9 @@ int InputFile::openChecked(const std::string& path)
     m_ogg = std::strcmp(fmt->iformat->name, "ogg") == 0;
     const bool chainedOgg = m_ogg && oggIsChained(file.url(), fmt->interrupt_callback);
     const bool unindexed = std::strncmp(fmt->iformat->name, "matroska", 8) == 0 && file.matroskaUnindexed();
-    // FLV recordings joined end to end state the first one's length
-    const bool joinedFlv =
-        std::strcmp(fmt->iformat->name, "flv") == 0 && file.flvEndsElsewhere(int64_t(m_durationUs));
+    // FLV recordings joined end to end state the first one's length; the
+    // read finds where each begins, as a chained Ogg's chains
+    const bool joinedFlv = std::strcmp(fmt->iformat->name, "flv") == 0 && file.flvJoined();
     if (m_durationUs == 0 || fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
         || (fmt->iformat->flags & AVFMT_TS_DISCONT) || chainedOgg || unindexed || joinedFlv) {
         const uint64_t scanned = scanLengthUs(path, file.url(), file.identity(), fmt->iformat,

@@ -89,10 +89,11 @@ public:
     // Where captures joined end to end lie, when the length read found a
     // joint (CaptureIndex, media/time_line.h); else null.
     const std::shared_ptr<const CaptureIndex>& captures() const { return m_captures; }
-    // Where each chain of an Ogg of chains joined byte for byte begins, as
-    // its length read found them (ChainReader::setIndex, by which every
-    // reader seeks in one); empty when the read met no later chain that
-    // opens, the file then its first chain alone.
+    // Where each chain of an Ogg of chains joined byte for byte begins, or
+    // each recording of FLVs joined end to end, as its length read found
+    // them (ChainReader::setIndex, by which every reader seeks in one);
+    // empty when the read met no later chain that opens, the file then its
+    // first chain alone.
     const std::vector<OggChain>& chainIndex() const { return m_chainIndex; }
     // Whether the sound's stated length counts only the samples its decoder
     // yields: an Ogg's granules do (its encoder's delay and padding are no

@@ -291,7 +291,8 @@ uint64_t readToEnd(const std::string& url, const AVInputFormat* format, const AV
         });
     AVPacket* pkt = av_packet_alloc();
     int err = 0;
-    // every chain of a chained Ogg, each following on from the one before
+    // every chain of a chained Ogg or recording of a joined FLV, each
+    // following on from the one before
     auto chains = std::make_unique<ChainReader>(fmt);
     chains->readChainsApart();
     while (pkt && (err = chains->read(pkt)) >= 0) {

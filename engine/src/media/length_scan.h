@@ -41,8 +41,9 @@ struct FileIdentity
 // the player each pay for one read at most. Where the container's clock
 // may break and captures were joined, `captures` gets where each lies
 // (CaptureIndex, time_line.h), kept with the length; else null. `chains`,
-// when given, takes where each chain of a chained Ogg begins (in the file
-// and on its time line), found by the same read; empty for any other file.
+// when given, takes where each chain of a chained Ogg, or each recording
+// of FLVs joined end to end, begins (in the file and on its time line),
+// found by the same read; empty for any other file.
 class CaptureIndex;
 uint64_t scanLengthUs(const std::string& path, const std::string& url, const FileIdentity& file,
                       const AVInputFormat* format, const AVIOInterruptCB& interrupt,
