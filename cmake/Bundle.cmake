@@ -99,3 +99,40 @@ function(lv_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
 endfunction()
+
+# Runs a long test as several ctest entries side by side. Each string of
+# PARTS names test functions, or data rows as function:row (spaces between,
+# quotes around a row with spaces), that ${name}_part<N> runs alone; the
+# test ${name} itself then runs everything no part names, so a function or
+# row added later, or renamed, still runs. Call it once the test's
+# properties are set: the parts take them over, each with settings and data
+# folders of its own.
+function(lv_test_parts name)
+  cmake_parse_arguments(P "" "" "PARTS" ${ARGN})
+  get_test_property(${name} ENVIRONMENT env)
+  list(FILTER env EXCLUDE REGEX "^XDG_(CONFIG|DATA)_HOME=")
+  set(properties TIMEOUT LABELS FIXTURES_REQUIRED PROCESSORS RUN_SERIAL RESOURCE_LOCK)
+  set(bundle ${CMAKE_BINARY_DIR}/tests/${name}.app)
+  set(named)
+  set(n 0)
+  foreach(part IN LISTS P_PARTS)
+    math(EXPR n "${n} + 1")
+    separate_arguments(functions UNIX_COMMAND "${part}")
+    list(APPEND named ${functions})
+    set(config ${CMAKE_BINARY_DIR}/tests/${name}_part${n}.config)
+    set(data ${CMAKE_BINARY_DIR}/tests/${name}_part${n}.data)
+    add_test(NAME ${name}_part${n}
+      COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/run-test.sh ${config} ${data} $<TARGET_FILE:${name}>
+        ${bundle}/Contents/Resources ${functions})
+    set_tests_properties(${name}_part${n} PROPERTIES
+      ENVIRONMENT "${env};XDG_CONFIG_HOME=${config};XDG_DATA_HOME=${data}")
+    foreach(property IN LISTS properties)
+      get_test_property(${name} ${property} value)
+      if(value)
+        set_property(TEST ${name}_part${n} PROPERTY ${property} ${value})
+      endif()
+    endforeach()
+  endforeach()
+  list(JOIN named "|" named)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LV_TEST_OTHER_THAN=${named}")
+endfunction()

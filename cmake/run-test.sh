@@ -3,10 +3,15 @@
 # folders of its own, and fails it when it changed its bundle's Resources:
 # a test changes shipped files only in a copy (tests/ResourceCopy.h).
 # Usage: run-test.sh <config folder> <data folder> <program> <Resources>
+#          [test function...]
+# A test run in parts (lv_test_parts) names the functions (or function:row)
+# of a part after <Resources>; with LV_TEST_OTHER_THAN set to what the
+# other parts run ("|" between), it runs everything of the program but that.
 config=$1
 data=$2
 program=$3
 resources=$4
+shift 4
 rm -rf "$config" "$data"
 before=$(mktemp)
 after=$(mktemp)
@@ -27,8 +32,44 @@ if [ -n "${LV_OWN_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
   rm -f "$fifo"
   [ -n "$display" ] && export DISPLAY=":$display"
 fi
-"$program"
-rc=$?
+run=1
+rc=0
+if [ -n "${LV_TEST_OTHER_THAN+set}" ]; then
+  # Every function, or every data row of a function a part names rows of,
+  # that no part names (one a line of -datatags: class, function, row).
+  # A part that names what the program has not fails on its own.
+  named="|$LV_TEST_OTHER_THAN|"
+  rest=$(mktemp)
+  if ! all=$("$program" -datatags) || [ -z "$all" ]; then
+    echo "FAIL: $program did not list its test functions" >&2
+    run=0
+    rc=1
+  fi
+  printf '%s\n' "$all" | while IFS= read -r line; do
+    entry=${line#* }
+    function=${entry%% *}
+    row=
+    [ "$entry" != "$function" ] && row=${entry#* }
+    case "$named" in
+      *"|$function|"* | *"|$function:$row|"*) ;;
+      *"|$function:"*) echo "$function:$row" ;;
+      *) echo "$function" ;;
+    esac
+  done | uniq >"$rest"
+  set --
+  while IFS= read -r entry; do
+    [ -n "$entry" ] && set -- "$@" "$entry"
+  done <"$rest"
+  rm -f "$rest"
+  if [ $run = 1 ] && [ $# -eq 0 ]; then
+    echo "every test function runs in another part"
+    run=0
+  fi
+fi
+if [ $run = 1 ]; then
+  "$program" "$@"
+  rc=$?
+fi
 [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
 listing >"$after"
 if ! cmp -s "$before" "$after"; then

@@ -51,6 +51,36 @@ inline bool writeAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// The folder a test makes its media in: a folder of the test's own, gone
+// at its end; or, for a test run in parts side by side (lv_test_parts), the
+// folder LV_TEST_MEDIA names, which a step of its own (LV_TEST_MEDIA_MAKE
+// set) makes once, empty first, before the parts read it.
+class MediaDir
+{
+public:
+    MediaDir()
+        : m_shared(qEnvironmentVariable("LV_TEST_MEDIA"))
+        , m_making(qEnvironmentVariableIsSet("LV_TEST_MEDIA_MAKE"))
+    {
+        if (m_making && !m_shared.isEmpty()) {
+            QDir(m_shared).removeRecursively();
+            QDir().mkpath(m_shared);
+        }
+    }
+    bool isValid() const { return m_shared.isEmpty() ? m_own.isValid() : QDir(m_shared).exists(); }
+    QString path() const { return m_shared.isEmpty() ? m_own.path() : m_shared; }
+    QString filePath(const QString& name) const { return QDir(path()).filePath(name); }
+    // the step that makes the shared media for the parts
+    bool making() const { return m_making && !m_shared.isEmpty(); }
+    // a part: its media was made before it started
+    bool made() const { return !m_making && !m_shared.isEmpty(); }
+
+private:
+    QString m_shared;
+    bool m_making;
+    QTemporaryDir m_own;
+};
+
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs = testwait::kHangMs)
 {
     QElapsedTimer t;

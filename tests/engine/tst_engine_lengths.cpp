@@ -56,7 +56,7 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    QTemporaryDir m_dir;
+    MediaDir m_dir; // shared by the parts ctest runs this test in
     double m_cutChainSeconds = 0; // what the cut chained file's torn page tells of its last chain
 };
 
@@ -640,6 +640,11 @@ void trimInto(const QByteArray& source, const QString& out, const char* containe
 void TestEngineLengths::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    if (m_dir.made()) {
+        m_cutChainSeconds = readAll(path("made")).toDouble();
+        QVERIFY2(m_cutChainSeconds > 0, "the media step did not end");
+        return;
+    }
     const QString av = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=%1 "
                        "-f lavfi -i sine=f=440:r=48000:d=%1 %2";
     // written to a pipe: no duration, no index, as a browser records
@@ -893,6 +898,11 @@ void TestEngineLengths::initTestCase()
     m_cutChainSeconds = granule / 48000.0;
     QVERIFY(QFile::copy(path("ratedown.ogg"), path("ratedownbad.ogg")));
     QVERIFY(damageSecondChain(path("ratedownbad.ogg")));
+    if (m_dir.making()) {
+        QVERIFY(makeJoinedCaptures(m_dir.path()));
+        QVERIFY(writeAll(path("made"), QByteArray::number(m_cutChainSeconds, 'g', 17)));
+        QSKIP("the media is made; the parts of this test read it");
+    }
 }
 
 void TestEngineLengths::realLength_data()
@@ -1652,7 +1662,7 @@ void TestEngineLengths::joinedCaptures_data()
     QTest::addColumn<QStringList>("parts"); // the captures joined, as the tool reads each
     QTest::addColumn<double>("joint"); // where the first capture that opens in black begins, s
 
-    static const bool made = makeJoinedCaptures(m_dir.path());
+    static const bool made = QFileInfo::exists(path("ab.ogv")) || makeJoinedCaptures(m_dir.path());
     QVERIFY(made);
     QTest::newRow("two chains") << "ab.ogv" << QStringList{"a.ogv", "b.ogv"} << 3.4;
     QTest::newRow("three chains") << "aba.ogv" << QStringList{"a.ogv", "b.ogv", "a.ogv"} << 3.4;

@@ -226,7 +226,7 @@ private slots:
 
 private:
     QByteArray m_ramp;
-    QTemporaryDir m_dir;
+    MediaDir m_dir; // shared by the parts ctest runs this test in
 };
 
 void TestEnginePlayer::initTestCase()
@@ -238,6 +238,8 @@ void TestEnginePlayer::initTestCase()
     m_ramp = u8(fixture("ramp.mp4"));
     QVERIFY(QFile::exists(fixture("ramp.mp4")));
     QVERIFY(m_dir.isValid());
+    if (m_dir.made())
+        return;
     // the ramp in an AVI, whose index holds no entry before its first
     QVERIFY(ffmpeg({"-i", fixture("ramp.mp4"), "-c:v", "mpeg4", "-q:v", "1", "-g", "25", "-bf", "0",
                     m_dir.filePath("ramp.avi")}));
@@ -298,6 +300,8 @@ void TestEnginePlayer::initTestCase()
     // the ramp at 30 pictures a second in FLV, whose stamps are whole ms
     QVERIFY(ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x64:r=30:d=4,format=gray,geq=lum=16+2*N,format=yuv420p",
                     "-c:v", "libx264", "-qp", "0", "-g", "30", m_dir.filePath("ramp30.flv")}));
+    if (m_dir.making())
+        QSKIP("the media is made; the parts of this test read it");
 }
 
 void TestEnginePlayer::seekLandsAtOrAfter_data()
