@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -407,17 +406,25 @@ int64_t decoderDropUs(const DecodeLoop& loop, const InputFile& input, int vIndex
     return us;
 }
 
-// Which chosen stream yielded no frame: "sound", "picture", "any" (none
-// did), or null.
-const char* unyielded(const DecodeTimeline& timeline, int vIndex, int aIndex)
+// One chosen stream that yields nothing (an edit list past its media, a
+// cut before it starts) leaves the other written, black or silence in its
+// place; the item is not whole (*streamMissing). Nothing at all fails it:
+// ORV_E_DECODE, else 0.
+int unyieldedError(const DecodeTimeline& timeline, int vIndex, int aIndex, const std::string& path,
+                   bool* streamMissing)
 {
     const bool noPicture = vIndex >= 0 && timeline.delivered(true) == 0;
     const bool noSound = aIndex >= 0 && timeline.delivered(false) == 0;
     if (!noPicture && !noSound)
-        return nullptr;
-    if ((noPicture || vIndex < 0) && (noSound || aIndex < 0))
-        return "any";
-    return noSound ? "sound" : "picture";
+        return 0;
+    if ((noPicture || vIndex < 0) && (noSound || aIndex < 0)) {
+        logf(LogError, "\"%s\": no selected stream yields a frame", path.c_str());
+        return ORV_E_DECODE;
+    }
+    logf(LogWarning, "\"%s\": its %s yields no frame; written without it", path.c_str(),
+         noSound ? "sound" : "picture");
+    *streamMissing = true;
+    return 0;
 }
 
 // A later chain's pictures or sound where the first chain has none: no
@@ -531,20 +538,10 @@ void TranscodeJob::decodeStage(ItemRun& run)
         logf(LogWarning, "reading \"%s\" stopped: %s", item.input->path().c_str(), avErrorText(r).c_str());
     if (chainLeftOut(m_sink.plan(), item, loop))
         run.held.streamMissing = true;
-    // One stream that yields nothing (an edit list past its media, a cut
-    // before it starts) leaves the other written, black or silence in its
-    // place; the item is not whole. Nothing at all fails it.
-    const char* missing = unyielded(timeline, vIndex, aIndex);
-    if (missing && !m_stopItem && !m_gate.aborted()) {
-        if (std::strcmp(missing, "any") == 0) {
-            logf(LogError, "\"%s\": no selected stream yields a frame", item.input->path().c_str());
-            run.fail(ORV_E_DECODE);
-        } else {
-            logf(LogWarning, "\"%s\": its %s yields no frame; written without it", item.input->path().c_str(),
-                 missing);
-            run.held.streamMissing = true;
-        }
-    }
+    if (!m_stopItem && !m_gate.aborted())
+        if (const int err =
+                unyieldedError(timeline, vIndex, aIndex, item.input->path(), &run.held.streamMissing))
+            run.fail(err);
     run.q1.push(StageMessage{StageMessage::End, nullptr});
 }
 
