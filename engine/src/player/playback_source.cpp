@@ -416,6 +416,11 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
                 }
             }
             if (pass == 1) {
+                // a stamp that does not fit (a granule of 2^62) tells no
+                // time: the frame follows on, rather than all of them
+                // going to the device at once
+                if (!knownTime(t))
+                    t = knownTime(m_aNextUs) ? m_aNextUs : m_aLineEndUs;
                 t = onLine(m_aLineEndUs, t, audioLengthUs(f.get()));
                 m_aNextUs = timeSumUs(t, audioLengthUs(f.get()));
             }
