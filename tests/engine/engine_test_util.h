@@ -302,4 +302,50 @@ inline bool restampFragments(const QString& file, const std::function<double(int
     return stamped > 0 && writeAll(file, b);
 }
 
+// An Ogg page's checksum: CRC-32, polynomial 0x04c11db7, unreflected, from 0.
+inline quint32 oggChecksum(const QByteArray& page)
+{
+    quint32 crc = 0;
+    for (const char c : page) {
+        crc ^= quint32(uchar(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// An Ogg with the granule of every page a packet ends on (past the
+// headers' 0) as `granule` gives it from the page's own and its number
+// among them, the checksums made good again so the demuxer reads the
+// pages: damaged granules as a bad writer or a flipped bit leaves them.
+// Empty when the bytes are no Ogg.
+inline QByteArray regranuled(QByteArray bytes, const std::function<qint64(qint64 granule, int n)>& granule)
+{
+    int n = 0;
+    for (int page = 0; page + 27 <= bytes.size();) {
+        if (bytes.mid(page, 4) != "OggS")
+            return {};
+        const int segments = uchar(bytes[page + 26]);
+        int body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += uchar(bytes[page + 27 + i]);
+        const int size = 27 + segments + body;
+        quint64 old = 0;
+        for (int i = 7; i >= 0; --i)
+            old = (old << 8) | uchar(bytes[page + 6 + i]);
+        if (qint64(old) > 0) {
+            const quint64 now = quint64(granule(qint64(old), n++));
+            for (int i = 0; i < 8; ++i)
+                bytes[page + 6 + i] = char((now >> (8 * i)) & 0xff);
+            for (int i = 22; i < 26; ++i)
+                bytes[page + i] = 0;
+            const quint32 crc = oggChecksum(bytes.mid(page, size));
+            for (int i = 0; i < 4; ++i)
+                bytes[page + 22 + i] = char((crc >> (8 * i)) & 0xff);
+        }
+        page += size;
+    }
+    return n > 0 ? bytes : QByteArray();
+}
+
 } // namespace etest

@@ -189,6 +189,12 @@ void TestEngineHostile::initTestCase()
     QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=1", "-f", "lavfi", "-i", "sine=r=8000:d=1",
                     "-vf", "setpts=PTS+gte(T\\,0.5)*36000/TB", "-af", "asetpts=PTS+gte(T\\,0.5)*36000/TB",
                     "-c:v", "mjpeg", "-q:v", "10", "-c:a", "pcm_s16le", media("jump.mkv")}));
+    // Theora and Vorbis whose granules lie centuries ahead, or below 0
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=1", "-f", "lavfi", "-i", "sine=r=8000:d=1",
+                    "-c:v", "libtheora", "-c:a", "libvorbis", media("granules.ogv")}));
+    const QByteArray ogg = readAll(media("granules.ogv"));
+    QVERIFY(writeAll(media("centuries.ogv"), regranuled(ogg, [](qint64, int n) { return INT64_MAX - n; })));
+    QVERIFY(writeAll(media("below0.ogv"), regranuled(ogg, [](qint64, int n) { return -1000000 - n; })));
     // ten seconds declared, a third of the bytes present
     QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=10", "-f", "lavfi", "-i", "sine=r=8000:d=10",
                     "-c:v", "mpeg4", "-c:a", "pcm_s16le", media("whole.mkv")}));
@@ -264,6 +270,9 @@ void TestEngineHostile::boundedTimeline_data()
     QTest::newRow("ten-hour jump") << "jump.mkv" << false;
     QTest::newRow("merged: frame interval of years") << "years.avi" << true;
     QTest::newRow("merged: ten-hour jump") << "jump.mkv" << true;
+    QTest::newRow("Ogg granules of centuries") << "centuries.ogv" << false;
+    QTest::newRow("Ogg granules below 0") << "below0.ogv" << false;
+    QTest::newRow("merged: Ogg granules of centuries") << "centuries.ogv" << true;
 }
 
 void TestEngineHostile::boundedTimeline()

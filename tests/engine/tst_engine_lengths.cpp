@@ -282,18 +282,6 @@ bool soundPastItsMedia(const QString& file)
 
 // ---- chained Ogg --------------------------------------------------------
 
-// An Ogg page's checksum: CRC-32, polynomial 0x04c11db7, unreflected, from 0.
-quint32 oggChecksum(const QByteArray& page)
-{
-    quint32 crc = 0;
-    for (const char c : page) {
-        crc ^= quint32(uchar(c)) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    return crc;
-}
-
 // Damages the headers that begin the file's second chain (the pages that
 // begin a stream after another's data), their checksums made good again so
 // the demuxer reads on and only the decoders meet the damage: a picture 0

@@ -300,6 +300,34 @@ void TestEnginePlayer::initTestCase()
     // the ramp at 30 pictures a second in FLV, whose stamps are whole ms
     QVERIFY(ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x64:r=30:d=4,format=gray,geq=lum=16+2*N,format=yuv420p",
                     "-c:v", "libx264", "-qp", "0", "-g", "30", m_dir.filePath("ramp30.flv")}));
+    // 6 s of Theora and Vorbis, and of Vorbis alone, whose granules are
+    // damaged: past 2^62 (no time fits), near 2^63 (centuries ahead), or
+    // stepping back below 0; and a chained Ogg whose later chain, at
+    // another rate, is stamped 2^62 after stamps 10^9 on
+    QVERIFY(QDir(m_dir.path()).mkdir("granules"));
+    const QStringList tone = {"-f", "lavfi", "-i", "sine=f=440:r=44100:d=6"};
+    QVERIFY(ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=6"} + tone
+                   + QStringList{"-c:v", "libtheora", "-c:a", "libvorbis", m_dir.filePath("ogg.ogv")}));
+    QVERIFY(ffmpeg(tone + QStringList{"-c:a", "libvorbis", m_dir.filePath("ogg.ogg")}));
+    const auto damaged = [this](const QString& from, const QString& to, auto granule) {
+        return writeAll(m_dir.filePath(to), regranuled(readAll(m_dir.filePath(from)), granule));
+    };
+    for (const QString ext : {"ogv", "ogg"}) {
+        const QString src = "ogg." + ext;
+        QVERIFY(damaged(src, "beyond62." + ext, [](qint64 g, int) { return (qint64(1) << 62) + g; }));
+        QVERIFY(damaged(src, "granules/centuries." + ext, [](qint64, int n) { return INT64_MAX - n; }));
+        QVERIFY(damaged(src, "granules/below0." + ext, [](qint64, int n) { return -1000000 - n; }));
+    }
+    QVERIFY(
+        ffmpeg({"-f", "lavfi", "-i", "sine=r=48000:d=1", "-c:a", "libvorbis", m_dir.filePath("first.ogg")}));
+    QVERIFY(
+        ffmpeg({"-f", "lavfi", "-i", "sine=r=8000:d=5", "-c:a", "libvorbis", m_dir.filePath("later.ogg")}));
+    const QByteArray later = regranuled(readAll(m_dir.filePath("later.ogg")), [](qint64 g, int n) {
+        return n >= 3 ? qint64(1) << 62 : g + 1000000000;
+    });
+    QVERIFY(
+        !later.isEmpty()
+        && writeAll(m_dir.filePath("granules/chain62.ogg"), readAll(m_dir.filePath("first.ogg")) + later));
     if (m_dir.making())
         QSKIP("the media is made; the parts of this test read it");
 }
@@ -517,6 +545,8 @@ void TestEnginePlayer::completesWhenItsLastStreamEnds_data()
     QTest::addColumn<bool>("picture"); // the picture plays
     QTest::newRow("picture yields nothing") << "nopicture.avi" << false;
     QTest::newRow("sound yields nothing") << "nosound.avi" << true;
+    QTest::newRow("Ogg granules past 2^62") << "beyond62.ogv" << true;
+    QTest::newRow("Ogg of sound, granules past 2^62") << "beyond62.ogg" << false;
 }
 
 void TestEnginePlayer::completesWhenItsLastStreamEnds()
@@ -970,10 +1000,13 @@ void TestEnginePlayer::hiddenEditorCycle()
 
 void TestEnginePlayer::hostileFiles()
 {
-    QDirIterator it(fixture("bad"), QDir::Files);
+    // the fixtures' damaged files, and Oggs whose granules are
+    QStringList paths;
+    for (const QString& dir : {fixture("bad"), m_dir.filePath("granules")})
+        for (const QString& name : QDir(dir).entryList(QDir::Files))
+            paths << QDir(dir).filePath(name);
     int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
+    for (const QString& path : paths) {
         ++files;
         PlayerHandle p = Player_Create(27);
         if (Player_Open(p, u8(path)) == 1) {

@@ -564,10 +564,16 @@ bool ChainReader::place(AVPacket* pkt)
     const AVRational from = m_fmt->streams[pkt->stream_index]->time_base;
     const AVRational tb = m_first->streams[to]->time_base;
     const int64_t shift = m_shift[size_t(to)];
-    auto placed = [&](int64_t ts) { return ts == AV_NOPTS_VALUE ? ts : av_rescale_q(ts, from, tb) + shift; };
+    // A damaged granule (2^62) may not fit the first chain's time base
+    // (av_rescale_q then gives INT64_MIN, which is AV_NOPTS_VALUE), nor
+    // its sum with the shift: such a stamp is none.
+    auto placed = [&](int64_t ts) {
+        return ts == AV_NOPTS_VALUE ? ts : stampSum(av_rescale_q(ts, from, tb), shift);
+    };
     pkt->pts = placed(pkt->pts);
     pkt->dts = placed(pkt->dts);
-    pkt->duration = av_rescale_q(pkt->duration, from, tb);
+    const int64_t duration = av_rescale_q(pkt->duration, from, tb);
+    pkt->duration = duration == INT64_MIN ? 0 : duration;
     pkt->time_base = tb;
     pkt->pos = pkt->pos >= 0 ? pkt->pos + m_base : -1;
     pkt->stream_index = to;
@@ -583,7 +589,7 @@ void ChainReader::noteEnd(const AVPacket* pkt)
     const AVMediaType type = st->codecpar->codec_type;
     if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
         return;
-    const int64_t endUs = streamTimeUs(t + std::max<int64_t>(pkt->duration, 0), st->time_base);
+    const int64_t endUs = streamTimeUs(stampSum(t, std::max<int64_t>(pkt->duration, 0)), st->time_base);
     if (knownTime(endUs) && (!knownTime(m_endUs) || endUs > m_endUs))
         m_endUs = endUs;
 }

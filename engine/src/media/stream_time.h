@@ -55,6 +55,16 @@ inline int64_t timeSumUs(int64_t a, int64_t b)
     return detail::bounded(__int128(a) + b);
 }
 
+// A stamp moved on by another in the same time base (a chain's shift, a
+// packet's duration), AV_NOPTS_VALUE allowed: unknown when either is or
+// when the sum leaves the range of known times, never wrapped.
+inline int64_t stampSum(int64_t ts, int64_t by)
+{
+    if (ts == AV_NOPTS_VALUE || by == AV_NOPTS_VALUE)
+        return AV_NOPTS_VALUE;
+    return detail::bounded(__int128(ts) + by);
+}
+
 // A length as the C interface gives it: an unknown or negative one is 0.
 inline uint64_t lengthUs(int64_t us) { return knownTime(us) && us > 0 ? uint64_t(us) : 0; }
 

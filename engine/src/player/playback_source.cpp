@@ -225,6 +225,7 @@ void PlaybackSource::landAt(int64_t targetUs)
         seekDemuxer(at);
         flushDecoders();
         m_vSkippedToKey = at > 0 ? 0 : -1;
+        m_vLineEndUs = m_aLineEndUs = at;
         // from the start, every picture follows on from the one before
         if (at <= 0 || !m_vdec)
             return;
@@ -336,6 +337,8 @@ void PlaybackSource::flushDecoders()
     m_aEnded = !m_adec;
     m_lastVideoUs = INT64_MIN;
     m_lastKeyUs = INT64_MIN;
+    m_vLineEndUs = m_aLineEndUs = 0;
+    m_aNextUs = kUnknownUs;
     m_untimedAfterSeek = false;
     m_vSkippedToKey = -1;
     m_vPos = m_aPos = -1;
@@ -384,8 +387,16 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
                 continue;
             FramePtr f = std::move(m_spare);
             AVStream* st = fmt->streams[pass == 0 ? m_vIndex : m_aIndex];
-            int64_t t = pass == 0 ? frameTimeUs(f.get(), st, m_fileStart) : soundTimeUs(f.get(), st);
-            t = lineTime(pass == 0 ? m_vIndex : m_aIndex, f.get(), t);
+            const int64_t own = frameTimeUs(f.get(), st, m_fileStart);
+            int64_t t = pass == 0 ? own : soundTimeUs(f.get(), st);
+            // A sound frame the clock followed on from the frame before (an
+            // Ogg's stamp that steps back) is on the line already: the
+            // captures' shift is for stamps of the file's own clock, and
+            // moved it as far ahead as the stamp stepped back.
+            if (pass == 1 && knownTime(t) && t != own && knownTime(m_aNextUs))
+                t = m_aNextUs;
+            else
+                t = lineTime(pass == 0 ? m_vIndex : m_aIndex, f.get(), t);
             if (pass == 0) {
                 // A picture stamped by no packet of its own (in a program
                 // stream, one stamp serves several pictures) takes the time
@@ -397,12 +408,22 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
                 if (t == INT64_MIN) {
                     t = m_lastVideoUs == INT64_MIN ? 0 : m_lastVideoUs + m_frameUs;
                 }
+                t = onLine(m_vLineEndUs, t, m_frameUs);
                 m_lastVideoUs = t;
                 if (f->key_frame && m_noKeyIndex) {
                     if (m_lastKeyUs != INT64_MIN && t > m_lastKeyUs)
                         m_keyGapUs = std::min(std::max(m_keyGapUs, t - m_lastKeyUs), kMaxKeyGapUs);
                     m_lastKeyUs = t;
                 }
+            }
+            if (pass == 1) {
+                // a stamp that does not fit (a granule of 2^62) tells no
+                // time: the frame follows on, rather than all of them
+                // going to the device at once
+                if (!knownTime(t))
+                    t = knownTime(m_aNextUs) ? m_aNextUs : m_aLineEndUs;
+                t = onLine(m_aLineEndUs, t, audioLengthUs(f.get()));
+                m_aNextUs = timeSumUs(t, audioLengthUs(f.get()));
             }
             f->pts = t == INT64_MIN ? AV_NOPTS_VALUE : t;
             if (old(pass == 0, f.get()))
@@ -462,6 +483,18 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
         av_packet_unref(m_pkt);
     }
     return Got::None;
+}
+
+int64_t PlaybackSource::onLine(int64_t& lineEndUs, int64_t t, int64_t lengthUs)
+{
+    if (!knownTime(t))
+        return t;
+    if (timeDiffUs(t, lineEndUs) > kMaxGapUs)
+        t = lineEndUs;
+    const int64_t end = timeSumUs(t, lengthUs);
+    if (knownTime(end))
+        lineEndUs = std::max(lineEndUs, end);
+    return t;
 }
 
 int64_t PlaybackSource::lineTime(int stream, const AVFrame* f, int64_t t)

@@ -103,6 +103,12 @@ private:
     // A decoded frame's time t (from the file's start, on its own clock)
     // on the time line its captures' joints closed up (CaptureIndex).
     int64_t lineTime(int stream, const AVFrame* f, int64_t t);
+    // A frame's time t (on the line) as played: further than kMaxGapUs
+    // ahead of the end of its stream's frames before, it follows on from
+    // them, as a conversion closes such a jump up. A damaged stamp (an Ogg
+    // page's granule of centuries) was waited for by the clock, and the
+    // playback never completed. lineEndUs: that end, updated.
+    static int64_t onLine(int64_t& lineEndUs, int64_t t, int64_t lengthUs);
     // A sound frame's time from m_soundClock.
     int64_t soundTimeUs(const AVFrame* f, const AVStream* st);
     // A decoder for the reader's current chain; the reader's threads for
@@ -157,6 +163,9 @@ private:
     int64_t m_frameUs = 40000;
     int64_t m_fileStart = 0;
     int64_t m_lastVideoUs = INT64_MIN;
+    // where each stream's frames reached since the last seek (onLine)
+    int64_t m_vLineEndUs = 0, m_aLineEndUs = 0;
+    int64_t m_aNextUs = INT64_MIN; // the end of the sound frame before, on the line
     // the latest capture's shift each stream's frames told (lineTime)
     int64_t m_vShiftUs = INT64_MIN, m_aShiftUs = INT64_MIN;
     int64_t m_vPos = -1, m_aPos = -1; // the latest packets' bytes, since the last seek
