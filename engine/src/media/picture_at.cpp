@@ -54,7 +54,7 @@ int64_t nominalFrameUs(const InputFile& input, int stream)
 namespace {
 
 // One try: decodes from `found`'s start and settles which picture the
-// time means. Answers false when the try started too late to tell.
+// time means, or tells that it started too late to tell (late).
 struct Try
 {
     bool decided = false;
