@@ -335,24 +335,13 @@ int TranscodeJob::finish()
 
 namespace {
 
-// Where an item's decode starts, and how its frames are timed from there.
-struct ItemStart
-{
-    // the item's begin was sought at byte `pos` in the capture that holds
-    // it (captures joined end to end), whose frames then take their times
-    // on the closed-up line from the index
-    const CaptureIndex* captures = nullptr;
-    int64_t pos = -1;
-    // the picture the begin means, µs from the item's start: pictures
-    // decoded before it are not the item's (kUnknownUs: none to drop)
-    int64_t firstPictureUs = kUnknownUs;
-};
-
 // The item's chosen streams, decoded from its begin; false when a decoder
 // does not open. A trim's first picture is the one its begin means, as the
-// preview shows it (findPicture).
+// preview shows it (findPicture): *firstPictureUs, µs from the item's
+// start, the pictures decoded before it not the item's (kUnknownUs: none
+// to drop).
 bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex, int threads,
-                  ItemStart* start)
+                  int64_t* firstPictureUs)
 {
     if ((vIndex >= 0 && !loop.addStream(vIndex, true, threads)) || (aIndex >= 0 && !loop.addStream(aIndex)))
         return false;
@@ -364,7 +353,7 @@ bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex,
     PictureFound found;
     if (vIndex >= 0 && findPicture(*item.input, vIndex, item.beginUs, true, &found)) {
         // half the slack below it, for a time the job's line rounds apart
-        start->firstPictureUs = found.pictureUs - item.beginUs - kPictureSlackUs / 2;
+        *firstPictureUs = found.pictureUs - item.beginUs - kPictureSlackUs / 2;
     } else if (const CaptureIndex* index = item.input->captures().get()) {
         // a begin past a joint lies on the line its captures were closed
         // up to, which the file's own clock does not tell
@@ -373,11 +362,9 @@ bool openItemLoop(DecodeLoop& loop, const JobItem& item, int vIndex, int aIndex,
     } else {
         found.seekUs = item.beginUs;
     }
-    if (found.seekPos >= 0 && loop.seekByte(found.seekPos)) {
-        loop.numberPackets();
-        start->captures = item.input->captures().get();
-        start->pos = found.seekPos;
-    } else if (!loop.seek(item.input->startTimeUs() + (found.fromStart ? 0 : found.seekUs))) {
+    // in the capture that holds the begin, where joined captures have one
+    const bool inCapture = found.seekPos >= 0 && loop.seekByte(found.seekPos);
+    if (!inCapture && !loop.seek(item.input->startTimeUs() + (found.fromStart ? 0 : found.seekUs))) {
         logf(LogWarning, "seek to %lld us failed, decoding from the start",
              static_cast<long long>(found.seekUs));
     }
@@ -445,39 +432,30 @@ bool chainLeftOut(const OutputPlan& plan, const JobItem& item, const DecodeLoop&
     return any;
 }
 
-// The times of an item's decoded frames, µs from its begin, on the line
-// its captures' joints closed up.
+// The times of an item's decoded frames, µs from its begin.
 class ItemClock
 {
 public:
-    ItemClock(const JobItem& item, int vIndex, int aIndex, const ItemStart& start)
+    ItemClock(const JobItem& item, int aIndex, int64_t firstPictureUs)
         : m_fmt(item.input->fmt())
         , m_fileStart(item.input->startTimeUs())
         , m_beginUs(item.beginUs)
-        , m_vIndex(vIndex)
         , m_aIndex(aIndex)
-        , m_start(start)
+        , m_firstPictureUs(firstPictureUs)
         , m_sound(m_fmt, aIndex, item.input->soundMayRestartAtChain())
-        // a frame that tells no byte is in the capture of the one before,
-        // from the byte sought
-        , m_vShift(start.captures ? start.captures->shiftAt(vIndex, start.pos) : kUnknownUs)
-        , m_aShift(start.captures ? start.captures->shiftAt(aIndex, start.pos) : kUnknownUs)
     {}
 
     int64_t timeUs(int stream, const AVFrame* frame)
     {
-        int64_t t = stream == m_aIndex ? m_sound.timeUs(frame, m_fileStart)
-                                       : frameTimeUs(frame, m_fmt->streams[stream], m_fileStart);
-        if (m_start.captures)
-            t = m_start.captures->lineTime(stream, frame->pkt_pos, t, m_fileStart,
-                                           stream == m_vIndex ? m_vShift : m_aShift);
+        const int64_t t = stream == m_aIndex ? m_sound.timeUs(frame, m_fileStart)
+                                             : frameTimeUs(frame, m_fmt->streams[stream], m_fileStart);
         return timeDiffUs(t, m_beginUs);
     }
     // Whether a picture at t (from timeUs) comes before the first the
     // item's begin means: decoded on the way to it from a key picture.
     bool beforeFirstPicture(int64_t t)
     {
-        if (m_reached || !knownTime(m_start.firstPictureUs) || !knownTime(t) || t >= m_start.firstPictureUs)
+        if (m_reached || !knownTime(m_firstPictureUs) || !knownTime(t) || t >= m_firstPictureUs)
             m_reached = true;
         return !m_reached;
     }
@@ -485,10 +463,9 @@ public:
 private:
     const AVFormatContext* m_fmt;
     int64_t m_fileStart, m_beginUs;
-    int m_vIndex, m_aIndex;
-    ItemStart m_start;
+    int m_aIndex;
+    int64_t m_firstPictureUs;
     SoundClock m_sound;
-    int64_t m_vShift, m_aShift;
     bool m_reached = false;
 };
 
@@ -500,8 +477,8 @@ void TranscodeJob::decodeStage(ItemRun& run)
     const int vIndex = run.hasVideo ? item.videoStream : -1;
     const int aIndex = run.hasAudio ? item.audioStream : -1;
     DecodeLoop loop(*item.input);
-    ItemStart start;
-    if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads, &start)) {
+    int64_t firstPictureUs = kUnknownUs;
+    if (!openItemLoop(loop, item, vIndex, aIndex, run.decoderThreads, &firstPictureUs)) {
         run.fail(ORV_E_DECODE);
         run.q1.push(StageMessage{StageMessage::End, nullptr});
         return;
@@ -512,7 +489,7 @@ void TranscodeJob::decodeStage(ItemRun& run)
             return run.q1.push(StageMessage{video ? StageMessage::Video : StageMessage::Audio, f.release()});
         },
         [&run] { run.limitUs = kOpenEndUs; });
-    ItemClock clock(item, vIndex, aIndex, start);
+    ItemClock clock(item, aIndex, firstPictureUs);
     auto onFrame = [&](int stream, AVFrame* frame) {
         const bool video = stream == vIndex;
         const int64_t t = clock.timeUs(stream, frame);

@@ -4,6 +4,7 @@
 #include "media/declared_length.h"
 #include "media/ogg_pages.h"
 #include "media/stream_time.h"
+#include "media/time_line.h"
 
 #include <algorithm>
 #include <cstring>
@@ -487,6 +488,49 @@ void ChainReader::rewind()
     // the packets read before a seek tell nothing of the chain it lands
     // in: the next file header after one of them may be that chain's own
     m_lastPos = 0;
+    std::fill(m_capturePos.begin(), m_capturePos.end(), -1);
+    std::fill(m_captureShiftUs.begin(), m_captureShiftUs.end(), kUnknownUs);
+    m_closingUp = m_captures && m_capturesFromStart;
+}
+
+void ChainReader::setCaptures(const CaptureIndex* captures, int64_t fileStartUs, bool fromStart)
+{
+    m_captures = captures && captures->joined() ? captures : nullptr;
+    m_fileStartUs = fileStartUs;
+    m_capturesFromStart = fromStart;
+    m_closingUp = m_captures && fromStart;
+    m_capturePos.assign(m_captures ? m_first->nb_streams : 0, -1);
+    m_captureShiftUs.assign(m_capturePos.size(), kUnknownUs);
+}
+
+bool ChainReader::seekByte(int64_t pos)
+{
+    rewind();
+    if (av_seek_frame(m_first, -1, pos, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    m_closingUp = m_captures != nullptr;
+    for (size_t s = 0; s < m_captureShiftUs.size(); ++s)
+        m_captureShiftUs[s] = m_captures->shiftAt(int(s), pos);
+    return true;
+}
+
+void ChainReader::closeUp(AVPacket* pkt)
+{
+    const size_t s = size_t(pkt->stream_index);
+    if (s >= m_capturePos.size())
+        return;
+    const int64_t shiftUs =
+        m_captures->shiftAt(pkt->stream_index, CaptureIndex::packetPosition(pkt->pos, m_capturePos[s]));
+    // one that tells no byte is in the capture of the packet before
+    if (knownTime(shiftUs))
+        m_captureShiftUs[s] = shiftUs;
+    // the first capture's shift is the file's start: its stamps stay
+    const int64_t byUs = timeDiffUs(m_fileStartUs, m_captureShiftUs[s]);
+    if (!knownTime(byUs) || byUs == 0)
+        return;
+    const int64_t by = av_rescale_q(byUs, AV_TIME_BASE_Q, m_first->streams[s]->time_base);
+    pkt->pts = stampSum(pkt->pts, by);
+    pkt->dts = stampSum(pkt->dts, by);
 }
 
 bool ChainReader::seekLater(int64_t ts)
@@ -608,6 +652,8 @@ int ChainReader::read(AVPacket* pkt)
             noteEnd(pkt);
             if (pkt->pos >= 0)
                 m_lastPos = pkt->pos;
+            if (m_closingUp)
+                closeUp(pkt);
             return r;
         }
         if (r >= 0) {

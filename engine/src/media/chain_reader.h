@@ -11,7 +11,10 @@
 // recordings joined end to end (`cat a.flv b.flv`) are read on alike, each
 // a chain: the FLV demuxer ends at the second's file header, where the
 // reader opens a demuxer of its own, which ends at the next header its
-// tags lead to.
+// tags lead to. Captures joined end to end whose clocks restart or leap
+// (`cat a.ts b.ts`) are read on the line their joints were closed up to
+// (CaptureIndex): each packet's stamps are moved by its capture's shift,
+// as a later chain's are by its own, so no reader maps times.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,8 @@ extern "C" {
 }
 
 namespace orv {
+
+class CaptureIndex;
 
 // Where a chain of a chained Ogg begins (its first page's byte in the
 // file), or a recording of joined FLVs (its file header's), and its time,
@@ -49,6 +54,17 @@ public:
     int read(AVPacket* pkt);
     // Back to the first chain, before the caller seeks its demuxer.
     void rewind();
+    // The source's captures as its length read placed them (null: one
+    // capture), and its start time, µs; before the first read. The packets
+    // read after seekByte are placed on their line; with fromStart, every
+    // packet is. A conversion from the start closes the joints up itself as
+    // it reads (media/time_line.h), each stream following on from its own
+    // end, which loses none of a capture's sound that outlasts its pictures.
+    void setCaptures(const CaptureIndex* captures, int64_t fileStartUs, bool fromStart);
+    // Seeks the caller's demuxer to a byte (CaptureIndex::seekPosition),
+    // back on the first chain; a packet that tells no byte of its own is
+    // then in the capture that holds it.
+    bool seekByte(int64_t pos);
     // Every chain of the file, the first included, as the length read
     // found them, before the first read: each chain is then read by a
     // demuxer of the reader's own, and a seek opens the chain that holds
@@ -117,6 +133,8 @@ private:
     int64_t nextFlvStart(int64_t from);
     int64_t flvFileEnd(int64_t start);
     void noteEnd(const AVPacket* pkt);
+    // Moves a packet of the caller's stream onto the captures' line.
+    void closeUp(AVPacket* pkt);
     void noteLeftOut();
     void noteAlike();
 
@@ -172,6 +190,15 @@ private:
     // each chain made unlike those before, by the caller's stream.
     std::vector<int> m_alike;
     std::vector<std::pair<int, std::vector<AVCodecParameters*>>> m_makes;
+    const CaptureIndex* m_captures = nullptr;
+    int64_t m_fileStartUs = 0;
+    bool m_capturesFromStart = false;
+    bool m_closingUp = false; // the packets read are placed on the captures' line
+    // by the caller's stream, since the last seek: the latest packet's byte
+    // as the length read numbered it (CaptureIndex::packetPosition), and
+    // the shift its capture told, µs (unknown until one told it)
+    std::vector<int64_t> m_capturePos;
+    std::vector<int64_t> m_captureShiftUs;
 };
 
 } // namespace orv

@@ -22,12 +22,12 @@ DecodeLoop::DecodeLoop(const InputFile& input)
     , m_fewStamps((input.fmt()->iformat->flags & AVFMT_TS_DISCONT) != 0)
 {
     m_chains->setIndex(input.chainIndex());
+    m_chains->setCaptures(input.captures().get(), input.startTimeUs(), false);
 }
 
 DecodeLoop::~DecodeLoop()
 {
-    for (Stream& s : m_streams)
-        avcodec_free_context(&s.dec);
+    m_streams.clear();
     av_packet_free(&m_pkt);
     av_frame_free(&m_frame);
 }
@@ -44,22 +44,13 @@ bool DecodeLoop::addStream(int index, bool threaded, int threads)
 {
     if (!m_fmt || !m_pkt || !m_frame || index < 0 || unsigned(index) >= m_fmt->nb_streams || find(index))
         return false;
-    AVCodecContext* dec = openDecoder(m_fmt->streams[index], threaded, threads);
-    if (!dec)
+    auto dec =
+        std::make_unique<ChainDecoder>(*m_chains, m_fmt, index, [threaded, threads](const AVStream* st) {
+            return openDecoder(st, threaded, threads);
+        });
+    if (!dec->isOpen())
         return false;
-    m_streams.push_back(Stream{index, dec, threaded, threads});
-    return true;
-}
-
-bool DecodeLoop::reopen(Stream& s)
-{
-    AVCodecContext* dec = m_chains->decoderFor(
-        s.index, [&s](const AVStream* st) { return openDecoder(st, s.threaded, s.threads); });
-    if (!dec)
-        return false;
-    avcodec_free_context(&s.dec);
-    s.dec = dec;
-    s.chain = m_chains->chain();
+    m_streams.push_back(Stream{index, std::move(dec)});
     return true;
 }
 
@@ -240,8 +231,7 @@ bool DecodeLoop::seek(int64_t ts)
 
 bool DecodeLoop::seekByte(int64_t pos)
 {
-    m_chains->rewind();
-    const bool ok = av_seek_frame(m_fmt, -1, pos, AVSEEK_FLAG_BYTE) >= 0;
+    const bool ok = m_chains->seekByte(pos);
     afterSeek(pos > 0);
     return ok;
 }
@@ -249,27 +239,11 @@ bool DecodeLoop::seekByte(int64_t pos)
 void DecodeLoop::afterSeek(bool intoFile)
 {
     for (Stream& s : m_streams) {
-        if (s.chain != m_chains->chain() && !reopen(s))
+        // a chain no decoder takes ends the stream
+        if (!s.dec->afterSeek(intoFile))
             s.finished = true;
-        avcodec_flush_buffers(s.dec);
         s.keptDts = AV_NOPTS_VALUE;
-        s.pos = -1;
-        const bool video = m_fmt->streams[s.index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-        s.skippingToKey = intoFile && video ? 0 : -1;
-        s.untimed = intoFile && video;
     }
-}
-
-bool DecodeLoop::skipToKey(Stream& s, const AVPacket* pkt)
-{
-    if (s.skippingToKey < 0)
-        return false;
-    if ((pkt->flags & AV_PKT_FLAG_KEY) || s.skippingToKey >= kMostSkippedToKey) {
-        s.skippingToKey = -1;
-        return false;
-    }
-    ++s.skippingToKey;
-    return true;
 }
 
 // Every frame the decoder has ready; false when the handler says stop.
@@ -277,19 +251,12 @@ bool DecodeLoop::receive(Stream& s, const FrameHandler& onFrame)
 {
     while (!s.finished) {
         // EAGAIN: wants more input; EOF or an error: nothing more for now
-        if (const int r = avcodec_receive_frame(s.dec, m_frame); r < 0) {
+        if (const int r = s.dec->receive(m_frame); r < 0) {
             if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
                 s.decodeError = true;
+            // a chain no decoder takes ends the stream there
+            s.finished = s.finished || s.dec->lostChain();
             return true;
-        }
-        if (s.untimed) {
-            const bool own = m_frame->best_effort_timestamp != AV_NOPTS_VALUE
-                && (!m_fewStamps || m_frame->pts != AV_NOPTS_VALUE);
-            if (!own) {
-                av_frame_unref(m_frame);
-                continue;
-            }
-            s.untimed = false;
         }
         noteFrame(s, m_frame);
         const bool go = onFrame(s.index, m_frame);
@@ -315,28 +282,12 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
             break;
         }
         Stream* s = find(m_pkt->stream_index);
-        // A later chain's first packet: what the decoder holds of the
-        // chain before is handed on, then it opens for this one's codec.
-        // A chain no decoder takes ends the stream there.
-        if (s && !s->finished && s->chain != m_chains->chain()) {
-            const bool go = avcodec_send_packet(s->dec, nullptr) < 0 || receive(*s, onFrame);
-            if (!go) {
-                av_packet_unref(m_pkt);
-                return End::Stopped;
-            }
-            if (!reopen(*s))
-                s->finished = true;
-        }
-        if (s && skipToKey(*s, m_pkt))
-            s = nullptr;
-        if (s && !s->finished) {
+        if (s && !s->finished && s->dec->takes(m_pkt)) {
             countDrop(*s, m_pkt);
             keepSteppedBack(*s, m_pkt);
             notePacket(*s, m_pkt);
-            if (m_numberPackets)
-                m_pkt->pos = CaptureIndex::packetPosition(m_pkt->pos, s->pos);
             // a bad packet is skipped
-            if (const int r = avcodec_send_packet(s->dec, m_pkt); r < 0 && r != AVERROR(EAGAIN))
+            if (const int r = s->dec->send(m_pkt); r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF)
                 s->decodeError = true;
         }
         av_packet_unref(m_pkt);
@@ -346,8 +297,9 @@ DecodeLoop::End DecodeLoop::run(const FrameHandler& onFrame, const PassCheck& pa
     if (allFinished())
         return End::AllDone;
     for (Stream& s : m_streams) {
-        if (s.finished || avcodec_send_packet(s.dec, nullptr) < 0)
+        if (s.finished)
             continue;
+        s.dec->drain();
         if (pass && !pass())
             return End::Stopped;
         if (!receive(s, onFrame))

@@ -1,11 +1,12 @@
 // The one read-and-decode loop: packets of the chosen streams go to their
 // decoders, every decoded frame is handed on, and the decoders are drained
 // at the end of the file. A chained Ogg is read through every chain
-// (media/chain_reader.h), each stream's decoder drained and opened again
-// for the codec parameters of each chain that follows. The conversion's decode stage and the thumbnail
+// (media/chain_reader.h), each stream's decoder following it
+// (media/chain_decoder.h). The conversion's decode stage and the thumbnail
 // and caption scans all decode through it.
 #pragma once
 
+#include "media/chain_decoder.h"
 #include "media/chain_reader.h"
 #include "media/input_file.h"
 
@@ -26,7 +27,8 @@ class DecodeLoop
 public:
     // Reads the source's own demuxer, seeking through the chain index its
     // length read found (InputFile::chainIndex): a seek opens the chain
-    // that holds its time.
+    // that holds its time. After seekByte, joined captures' frames come on
+    // the line their joints were closed up to (InputFile::captures).
     explicit DecodeLoop(const InputFile& input);
     ~DecodeLoop();
     DecodeLoop(const DecodeLoop&) = delete;
@@ -45,9 +47,6 @@ public:
     bool seek(int64_t ts);
     // Seeks to a byte (CaptureIndex::seekPosition) and empties the decoders.
     bool seekByte(int64_t pos);
-    // Numbers the packets that tell no byte as the length read numbers
-    // them (CaptureIndex::packetPosition), so each frame tells its capture.
-    void numberPackets() { m_numberPackets = true; }
     // Whether a later chain of a chained Ogg held a kind of stream the
     // first chain has none of, which no decoder here took.
     bool chainLeftOut(AVMediaType type) const { return m_chains->leftOut(type); }
@@ -86,22 +85,11 @@ private:
     struct Stream
     {
         int index = -1;
-        AVCodecContext* dec = nullptr;
-        bool threaded = true;
-        int threads = 0;
-        int chain = 0; // the chain its decoder was opened for
+        std::unique_ptr<ChainDecoder> dec;
         bool finished = false;
         int64_t droppedSamples = 0;
         bool startCounted = false;
         int64_t keptDts = AV_NOPTS_VALUE; // the latest packet kept, since the last seek
-        int64_t pos = -1; // the latest packet's byte, since the last seek (numberPackets)
-        // After a seek, a picture stream's packets up to its first key
-        // packet are skipped (how many so far, -1: none to skip): the
-        // pictures they hold refer to pictures before the seek's.
-        int skippingToKey = -1;
-        // After a seek into the file, until a picture with a stamp of its
-        // own: one whose time was guessed from the seek's is left out.
-        bool untimed = false;
         // the ends of the packets read and of the frames decoded, and the
         // last packet's decoding time and interval, in the stream's time base
         int64_t packetsEnd = AV_NOPTS_VALUE;
@@ -112,17 +100,12 @@ private:
         bool decodeError = false;
     };
     Stream* find(int index);
-    // The stream's decoder for the reader's current chain; false when none opens.
-    bool reopen(Stream& s);
     // Decoders emptied and on the chain read from, after any seek;
-    // intoFile: past the file's start, where a picture stream waits for a
-    // key packet
+    // intoFile: past the file's start
     void afterSeek(bool intoFile);
     bool receive(Stream& s, const FrameHandler& onFrame);
     void countDrop(Stream& s, const AVPacket* pkt);
     void keepSteppedBack(Stream& s, AVPacket* pkt);
-    // Whether a packet is skipped on the way to the first key packet after a seek.
-    bool skipToKey(Stream& s, const AVPacket* pkt);
     void notePacket(Stream& s, const AVPacket* pkt);
     void noteFrame(Stream& s, const AVFrame* frame);
 
@@ -132,7 +115,6 @@ private:
     AVPacket* m_pkt = nullptr;
     AVFrame* m_frame = nullptr;
     int m_readError = 0;
-    bool m_numberPackets = false;
     // MPEG-TS and -PS: one stamp may serve several pictures
     bool m_fewStamps = false;
 };

@@ -67,8 +67,6 @@ Try tryFrom(DecodeLoop& loop, const InputFile& input, int stream, int64_t target
 {
     const AVStream* st = input.fmt()->streams[stream];
     const int64_t fileStart = input.startTimeUs();
-    const CaptureIndex* captures = found->seekPos >= 0 ? input.captures().get() : nullptr;
-    int64_t shift = captures ? captures->shiftAt(stream, found->seekPos) : kUnknownUs;
     PictureAt rule(targetUs, nominalFrameUs(input, stream), found->fromStart);
     FramePtr held(av_frame_alloc());
     int64_t heldUs = kUnknownUs;
@@ -85,9 +83,7 @@ Try tryFrom(DecodeLoop& loop, const InputFile& input, int stream, int64_t target
     };
     loop.run(
         [&](int, AVFrame* frame) {
-            int64_t t = frameTimeUs(frame, st, fileStart);
-            if (captures)
-                t = captures->lineTime(stream, frame->pkt_pos, t, fileStart, shift);
+            const int64_t t = frameTimeUs(frame, st, fileStart);
             const bool first = !result.any;
             result.any = true;
             // without a time of its own the picture is taken as it comes
@@ -151,9 +147,7 @@ bool findPicture(InputFile& input, int stream, int64_t targetUs, bool accurate, 
             // joined captures: the file's own clock does not tell the line
             tried.seekPos = captures->seekPosition(stream, at);
             sought = tried.seekPos >= 0 && loop.seekByte(tried.seekPos);
-            if (sought)
-                loop.numberPackets();
-            else
+            if (!sought)
                 tried.seekPos = -1;
         }
         if (at > 0 && !sought) {

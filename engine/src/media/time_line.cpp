@@ -90,20 +90,6 @@ int64_t CaptureIndex::shiftAt(int stream, int64_t pos) const
     return after == points.begin() ? kUnknownUs : std::prev(after)->shiftUs;
 }
 
-int64_t CaptureIndex::lineTime(int stream, int64_t pos, int64_t tUs, int64_t fileStartUs,
-                               int64_t& latestShift) const
-{
-    if (!knownTime(tUs))
-        return tUs;
-    const int64_t shift = shiftAt(stream, pos);
-    if (knownTime(shift))
-        latestShift = shift;
-    if (!knownTime(latestShift))
-        return tUs;
-    const int64_t line = timeDiffUs(timeSumUs(tUs, fileStartUs), latestShift);
-    return knownTime(line) ? line : tUs;
-}
-
 int64_t CaptureIndex::seekPosition(int stream, int64_t lineUs) const
 {
     if (stream < 0 || size_t(stream) >= m_streams.size())

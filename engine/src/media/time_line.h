@@ -104,11 +104,6 @@ public:
     // What to take from the file's own clock for a frame of `stream` read
     // from byte `pos` (its capture's shift), kUnknownUs when not known.
     int64_t shiftAt(int stream, int64_t pos) const;
-    // A frame of `stream` from the packet at byte `pos`, at tUs on the
-    // file's own clock from fileStartUs: its time on the closed-up line.
-    // `latestShift` is the shift the stream's frames told last (kUnknownUs:
-    // none), taken for one that tells no byte; updated. Unknown stays so.
-    int64_t lineTime(int stream, int64_t pos, int64_t tUs, int64_t fileStartUs, int64_t& latestShift) const;
     // The byte of the last key packet of `stream` placed at or before
     // lineUs, -1 when none is.
     int64_t seekPosition(int stream, int64_t lineUs) const;

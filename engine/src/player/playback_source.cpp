@@ -63,10 +63,9 @@ PlaybackSource::~PlaybackSource()
 {
     stopReader();
     clearQueues();
-    avcodec_free_context(&m_vdec);
-    avcodec_free_context(&m_adec);
+    m_vDec.reset();
+    m_aDec.reset();
     av_packet_free(&m_pkt);
-    av_packet_free(&m_held);
     m_chains.reset();
 }
 
@@ -86,23 +85,21 @@ int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
     m_vIndex = m_input.bestStream(prog, AVMEDIA_TYPE_VIDEO);
     m_aIndex = m_input.bestStream(prog, AVMEDIA_TYPE_AUDIO);
     AVFormatContext* fmt = m_input.fmt();
-    if (m_vIndex >= 0 && !(m_vdec = openDecoder(fmt->streams[m_vIndex], false)))
-        m_vIndex = -1;
-    if (m_aIndex >= 0 && !(m_adec = openDecoder(fmt->streams[m_aIndex], false)))
-        m_aIndex = -1;
-    if (!m_vdec && !m_adec)
-        return ORV_E_NOSTREAM;
-    m_pkt = av_packet_alloc();
-    m_held = av_packet_alloc();
-    if (!m_pkt || !m_held)
-        return ORV_E_INTERNAL;
     m_chains = std::make_unique<ChainReader>(fmt);
     m_chains->setIndex(m_input.chainIndex());
+    m_chains->setCaptures(m_input.captures().get(), m_input.startTimeUs(), true);
+    if (m_vIndex >= 0 && !(m_vDec = decoderOf(m_vIndex)))
+        m_vIndex = -1;
+    if (m_aIndex >= 0 && !(m_aDec = decoderOf(m_aIndex)))
+        m_aIndex = -1;
+    if (!m_vDec && !m_aDec)
+        return ORV_E_NOSTREAM;
+    m_pkt = av_packet_alloc();
+    if (!m_pkt)
+        return ORV_E_INTERNAL;
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         fmt->streams[i]->discard =
             (int(i) == m_vIndex || int(i) == m_aIndex) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    m_vEnded = !m_vdec;
-    m_aEnded = !m_adec;
     m_duration = m_input.durationUs();
     m_fileStart = m_input.startTimeUs();
     m_soundClock = SoundClock(fmt, m_aIndex, m_input.soundMayRestartAtChain());
@@ -114,6 +111,13 @@ int PlaybackSource::open(const std::string& path, const std::atomic<bool>* stop)
     return ORV_OK;
 }
 
+std::unique_ptr<ChainDecoder> PlaybackSource::decoderOf(int index)
+{
+    auto dec = std::make_unique<ChainDecoder>(*m_chains, m_input.fmt(), index,
+                                              [](const AVStream* st) { return openDecoder(st, false); });
+    return dec->isOpen() ? std::move(dec) : nullptr;
+}
+
 void PlaybackSource::selectAudio(int index)
 {
     const Program& prog = program();
@@ -121,43 +125,37 @@ void PlaybackSource::selectAudio(int index)
     if (wanted == m_aIndex || wanted < 0)
         return;
     AVFormatContext* fmt = m_input.fmt();
-    AVCodecContext* dec = openDecoder(fmt->streams[wanted], false);
+    std::unique_ptr<ChainDecoder> dec = decoderOf(wanted);
     if (!dec) {
         logf(LogWarning, "audio stream %d cannot be decoded; keeping the current one", index);
         return;
     }
     if (m_aIndex >= 0)
         fmt->streams[m_aIndex]->discard = AVDISCARD_ALL;
-    avcodec_free_context(&m_adec);
-    m_adec = dec;
+    // opened for the first chain: the caller seeks, back to it
+    m_aDec = std::move(dec);
     m_aIndex = wanted;
-    m_aChain = 0; // the caller seeks, back to the first chain
-    m_aEnded = false;
     fmt->streams[m_aIndex]->discard = AVDISCARD_DEFAULT;
 }
 
 void PlaybackSource::dropVideo()
 {
-    if (!m_vdec)
+    if (!m_vDec)
         return;
-    avcodec_free_context(&m_vdec);
+    m_vDec.reset();
     m_input.fmt()->streams[m_vIndex]->discard = AVDISCARD_ALL;
     m_vIndex = -1;
-    m_vEnded = true;
     clearQueues();
 }
 
 void PlaybackSource::useThreadedDecoder()
 {
-    if (m_threaded || !m_vdec)
+    if (m_threaded || !m_vDec)
         return;
     m_threaded = true;
-    AVCodecContext* dec = openForChain(m_vIndex, true);
-    if (!dec)
+    m_vDec->setOpener([](const AVStream* st) { return openBackgroundDecoder(st); });
+    if (!m_vDec->reopen())
         return; // the single-threaded one goes on
-    avcodec_free_context(&m_vdec);
-    m_vdec = dec;
-    m_vChain = m_chains->chain();
     if (m_lastOutUs == INT64_MIN) {
         flushDecoders();
         return;
@@ -177,12 +175,8 @@ void PlaybackSource::seekDemuxer(int64_t targetUs)
     // file's own clock may be the same in another capture or leap.
     if (const CaptureIndex* captures = m_input.captures().get()) {
         const int64_t pos =
-            targetUs > 0 ? captures->seekPosition(m_vdec ? m_vIndex : m_aIndex, targetUs) : -1;
-        // what tells no byte of its own there is in that capture
-        m_vShiftUs = captures->shiftAt(m_vIndex, pos);
-        m_aShiftUs = captures->shiftAt(m_aIndex, pos);
-        m_chains->rewind();
-        if (pos >= 0 && av_seek_frame(fmt, -1, pos, AVSEEK_FLAG_BYTE) >= 0)
+            targetUs > 0 ? captures->seekPosition(m_vDec ? m_vIndex : m_aIndex, targetUs) : -1;
+        if (pos >= 0 && m_chains->seekByte(pos))
             return;
     }
     // A time in a chain indexed at open, or in a later chain already met,
@@ -223,13 +217,11 @@ void PlaybackSource::landAt(int64_t targetUs)
         const int64_t at = std::max<int64_t>(timeDiffUs(targetUs, back), 0);
         clearQueues();
         seekDemuxer(at);
-        flushDecoders();
-        m_vSkippedToKey = at > 0 ? 0 : -1;
+        flushDecoders(at > 0);
         m_vLineEndUs = m_aLineEndUs = at;
         // from the start, every picture follows on from the one before
-        if (at <= 0 || !m_vdec)
+        if (at <= 0 || !m_vDec)
             return;
-        m_untimedAfterSeek = true;
         m_packetsRead = 0;
         std::deque<Pending> found;
         bool landed = false;
@@ -270,78 +262,16 @@ void PlaybackSource::clearQueues()
     m_audioQueuedUs = 0;
 }
 
-AVCodecContext* PlaybackSource::openForChain(int index, bool video)
+void PlaybackSource::flushDecoders(bool intoFile)
 {
-    return m_chains->decoderFor(index, [this, video](const AVStream* st) {
-        return video && m_threaded ? openBackgroundDecoder(st) : openDecoder(st, false);
-    });
-}
-
-void PlaybackSource::holdForChain(bool video)
-{
-    av_packet_move_ref(m_held, m_pkt);
-    m_holding = true;
-    AVCodecContext* dec = video ? m_vdec : m_adec;
-    // a decoder already drained holds nothing more
-    if ((video ? m_vEnded : m_aEnded) || avcodec_send_packet(dec, nullptr) < 0) {
-        switchChain(video);
-        return;
-    }
-    (video ? m_vSwitching : m_aSwitching) = true;
-}
-
-void PlaybackSource::switchChain(bool video)
-{
-    AVCodecContext*& dec = video ? m_vdec : m_adec;
-    (video ? m_vSwitching : m_aSwitching) = false;
-    (video ? m_vChain : m_aChain) = m_chains->chain();
-    m_holding = false;
-    AVCodecContext* next = openForChain(video ? m_vIndex : m_aIndex, video);
-    if (!next) {
-        // a chain no decoder takes ends that stream
-        logf(LogWarning, "\"%s\": a chain's %s does not decode", m_input.path().c_str(),
-             video ? "picture" : "sound");
-        (video ? m_vEnded : m_aEnded) = true;
-        av_packet_unref(m_held);
-        return;
-    }
-    avcodec_free_context(&dec);
-    dec = next;
-    (video ? m_vEnded : m_aEnded) = false;
-    avcodec_send_packet(dec, m_held); // a bad packet is skipped
-    av_packet_unref(m_held);
-}
-
-void PlaybackSource::flushDecoders()
-{
-    // after a seek, on the first chain again
-    m_holding = m_vSwitching = m_aSwitching = false;
-    av_packet_unref(m_held);
-    for (const bool video : {true, false}) {
-        AVCodecContext*& dec = video ? m_vdec : m_adec;
-        int& chain = video ? m_vChain : m_aChain;
-        if (!dec || chain == m_chains->chain())
-            continue;
-        if (AVCodecContext* first = openForChain(video ? m_vIndex : m_aIndex, video)) {
-            avcodec_free_context(&dec);
-            dec = first;
-            chain = m_chains->chain();
-        }
-    }
-    if (m_vdec)
-        avcodec_flush_buffers(m_vdec);
-    if (m_adec)
-        avcodec_flush_buffers(m_adec);
-    m_demuxEnded = m_vFlushed = m_aFlushed = false;
-    m_vEnded = !m_vdec;
-    m_aEnded = !m_adec;
+    for (ChainDecoder* dec : {m_vDec.get(), m_aDec.get()})
+        if (dec)
+            dec->afterSeek(intoFile);
+    m_demuxEnded = false;
     m_lastVideoUs = INT64_MIN;
     m_lastKeyUs = INT64_MIN;
     m_vLineEndUs = m_aLineEndUs = 0;
     m_aNextUs = kUnknownUs;
-    m_untimedAfterSeek = false;
-    m_vSkippedToKey = -1;
-    m_vPos = m_aPos = -1;
     m_soundClock = SoundClock(m_input.fmt(), m_aIndex, m_input.soundMayRestartAtChain());
     std::lock_guard<std::mutex> lock(m_mutex);
     m_readerDone = false;
@@ -366,45 +296,25 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
     }
     while (!m_stop) {
         for (int pass = 0; pass < 2; ++pass) {
-            AVCodecContext* dec = pass == 0 ? m_vdec : m_adec;
-            bool& ended = pass == 0 ? m_vEnded : m_aEnded;
-            if (!dec || ended)
+            ChainDecoder* dec = pass == 0 ? m_vDec.get() : m_aDec.get();
+            if (!dec || dec->ended())
                 continue;
             // One frame is kept for the attempts: most find nothing yet.
             if (!m_spare)
                 m_spare.reset(av_frame_alloc());
             if (!m_spare)
                 return Got::End;
-            const int r = avcodec_receive_frame(dec, m_spare.get());
-            if (r == AVERROR_EOF) {
-                if (pass == 0 ? m_vSwitching : m_aSwitching)
-                    switchChain(pass == 0);
-                else
-                    ended = true;
-                continue;
-            }
-            if (r < 0)
+            if (dec->receive(m_spare.get()) < 0)
                 continue;
             FramePtr f = std::move(m_spare);
             AVStream* st = fmt->streams[pass == 0 ? m_vIndex : m_aIndex];
             const int64_t own = frameTimeUs(f.get(), st, m_fileStart);
             int64_t t = pass == 0 ? own : soundTimeUs(f.get(), st);
             // A sound frame the clock followed on from the frame before (an
-            // Ogg's stamp that steps back) is on the line already: the
-            // captures' shift is for stamps of the file's own clock, and
-            // moved it as far ahead as the stamp stepped back.
+            // Ogg's stamp that steps back) follows on from it.
             if (pass == 1 && knownTime(t) && t != own && knownTime(m_aNextUs))
                 t = m_aNextUs;
-            else
-                t = lineTime(pass == 0 ? m_vIndex : m_aIndex, f.get(), t);
             if (pass == 0) {
-                // A picture stamped by no packet of its own (in a program
-                // stream, one stamp serves several pictures) takes the time
-                // of a later packet as the decoder reorders: after a seek,
-                // pictures are timed from the first stamped one on.
-                if (m_untimedAfterSeek && m_lastVideoUs == INT64_MIN
-                    && (t == INT64_MIN || (m_fewStamps && f->pts == AV_NOPTS_VALUE)))
-                    continue;
                 if (t == INT64_MIN) {
                     t = m_lastVideoUs == INT64_MIN ? 0 : m_lastVideoUs + m_frameUs;
                 }
@@ -431,20 +341,16 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
             *out = std::move(f);
             return pass == 0 ? Got::Video : Got::Audio;
         }
-        if (m_holding)
+        const auto ended = [](const ChainDecoder* dec) { return !dec || dec->ended(); };
+        if ((m_vDec && m_vDec->holding()) || (m_aDec && m_aDec->holding()))
             continue; // a decoder drains the chain before
-        if (m_vEnded && m_aEnded)
+        if (ended(m_vDec.get()) && ended(m_aDec.get()))
             return Got::End;
         if (m_demuxEnded) {
             // drain what the decoders still hold
-            if (m_vdec && !m_vFlushed) {
-                avcodec_send_packet(m_vdec, nullptr);
-                m_vFlushed = true;
-            }
-            if (m_adec && !m_aFlushed) {
-                avcodec_send_packet(m_adec, nullptr);
-                m_aFlushed = true;
-            }
+            for (ChainDecoder* dec : {m_vDec.get(), m_aDec.get()})
+                if (dec)
+                    dec->drain();
             continue;
         }
         const int r = m_chains->read(m_pkt);
@@ -458,28 +364,11 @@ PlaybackSource::Got PlaybackSource::decodeOne(FramePtr* out)
             m_demuxEnded = true;
             continue;
         }
-        const bool video = m_pkt->stream_index == m_vIndex && m_vdec;
-        const bool audio = !video && m_pkt->stream_index == m_aIndex && m_adec;
-        // numbered as the length read numbered it, for the frame's capture
-        if (m_input.captures() && (video || audio))
-            m_pkt->pos = CaptureIndex::packetPosition(m_pkt->pos, video ? m_vPos : m_aPos);
-        if (video && m_vSkippedToKey >= 0) {
-            // the pictures before the first key packet after a seek
-            // refer to pictures before it (kMostSkippedToKey)
-            if ((m_pkt->flags & AV_PKT_FLAG_KEY) || m_vSkippedToKey >= kMostSkippedToKey) {
-                m_vSkippedToKey = -1;
-            } else {
-                ++m_vSkippedToKey;
-                av_packet_unref(m_pkt);
-                continue;
-            }
-        }
-        if ((video && m_vChain != m_chains->chain()) || (audio && m_aChain != m_chains->chain()))
-            holdForChain(video);
-        else if (video)
-            avcodec_send_packet(m_vdec, m_pkt); // a bad packet is skipped
-        else if (audio)
-            avcodec_send_packet(m_adec, m_pkt);
+        const bool video = m_pkt->stream_index == m_vIndex && m_vDec;
+        const bool audio = !video && m_pkt->stream_index == m_aIndex && m_aDec;
+        ChainDecoder* dec = video ? m_vDec.get() : audio ? m_aDec.get() : nullptr;
+        if (dec && dec->takes(m_pkt))
+            dec->send(m_pkt); // a bad packet is skipped
         av_packet_unref(m_pkt);
     }
     return Got::None;
@@ -497,22 +386,13 @@ int64_t PlaybackSource::onLine(int64_t& lineEndUs, int64_t t, int64_t lengthUs)
     return t;
 }
 
-int64_t PlaybackSource::lineTime(int stream, const AVFrame* f, int64_t t)
-{
-    const CaptureIndex* captures = m_input.captures().get();
-    if (!captures)
-        return t;
-    return captures->lineTime(stream, f->pkt_pos, t, m_fileStart,
-                              stream == m_vIndex ? m_vShiftUs : m_aShiftUs);
-}
-
 int64_t PlaybackSource::soundTimeUs(const AVFrame* f, const AVStream* st)
 {
     const int64_t t = m_soundClock.timeUs(f, m_fileStart);
     // Beside pictures a later chain is read through the chain reader, whose
     // stamps are in the first chain's time base: after a seek into one, the
     // clock, which has no frame before, takes them.
-    if (!knownTime(t) && m_vdec)
+    if (!knownTime(t) && m_vDec)
         return frameTimeUs(f, st, m_fileStart);
     return t;
 }
@@ -522,7 +402,7 @@ FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd, bool* still)
     *atEnd = false;
     if (still)
         *still = false;
-    m_threaded = m_threaded || !m_vdec;
+    m_threaded = m_threaded || !m_vDec;
     if (!m_threaded) {
         m_lastOutUs = INT64_MIN; // no need to go on from anywhere: we seek
         useThreadedDecoder();
@@ -552,7 +432,7 @@ FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd, bool* still)
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_audioQueuedUs += audioLengthUs(f.get());
                 m_audio.push_back(std::move(f));
-                if (!m_vdec)
+                if (!m_vDec)
                     return nullptr; // audio only: the sound restarts here
             }
             continue;
@@ -601,7 +481,7 @@ FramePtr PlaybackSource::nextPictureInner()
         if (m_readerDone)
             return nullptr;
     }
-    while (m_vdec) {
+    while (m_vDec) {
         FramePtr f;
         const Got got = decodeOne(&f);
         if (got == Got::Video)
@@ -626,7 +506,7 @@ FramePtr PlaybackSource::nextPictureInner()
 
 FramePtr PlaybackSource::previousPicture(int64_t beforeUs)
 {
-    if (!m_vdec || beforeUs <= 0)
+    if (!m_vDec || beforeUs <= 0)
         return nullptr;
     if (!m_threaded) {
         m_lastOutUs = INT64_MIN;
@@ -697,9 +577,9 @@ bool PlaybackSource::readerMayRead()
 {
     if (m_video.size() >= kVideoQueue)
         return false;
-    if (!m_adec)
+    if (!m_aDec)
         return true;
-    if (!m_vdec)
+    if (!m_vDec)
         return m_audioQueuedUs < kAudioAheadAlone;
     return m_video.empty() || m_audioQueuedUs < kAudioAheadMax;
 }

@@ -4,6 +4,7 @@
 // picture, previous picture) on its own thread.
 #pragma once
 
+#include "media/chain_decoder.h"
 #include "media/chain_reader.h"
 #include "media/decoder.h"
 #include "media/input_file.h"
@@ -46,8 +47,8 @@ public:
     const Program& program() const { return m_input.program(m_program); }
     int videoStream() const { return m_vIndex; }
     int audioStream() const { return m_aIndex; }
-    bool hasVideo() const { return m_vdec != nullptr; }
-    bool hasAudio() const { return m_adec != nullptr; }
+    bool hasVideo() const { return m_vDec != nullptr; }
+    bool hasAudio() const { return m_aDec != nullptr; }
     uint64_t durationUs() const { return m_duration; }
     int64_t frameIntervalUs() const { return m_frameUs; }
 
@@ -87,6 +88,9 @@ public:
 
 private:
     enum class Got { Video, Audio, None, End };
+    // A single-threaded decoder of the stream, following the reader's
+    // chain; null when none opens.
+    std::unique_ptr<ChainDecoder> decoderOf(int index);
     // The first picture comes from a single-threaded decoder, which opens
     // and closes fast; playback, seeks and steps switch to a threaded one,
     // going on after the last picture handed out.
@@ -99,10 +103,9 @@ private:
     void landAt(int64_t targetUs);
     // Reads and decodes until one frame comes out of a decoder.
     Got decodeOne(FramePtr* out);
-    void flushDecoders();
-    // A decoded frame's time t (from the file's start, on its own clock)
-    // on the time line its captures' joints closed up (CaptureIndex).
-    int64_t lineTime(int stream, const AVFrame* f, int64_t t);
+    // The decoders emptied after a seek (intoFile: past the file's start),
+    // or on a switch of decoder, and the reader's state with them.
+    void flushDecoders(bool intoFile = false);
     // A frame's time t (on the line) as played: further than kMaxGapUs
     // ahead of the end of its stream's frames before, it follows on from
     // them, as a conversion closes such a jump up. A damaged stamp (an Ogg
@@ -111,14 +114,6 @@ private:
     static int64_t onLine(int64_t& lineEndUs, int64_t t, int64_t lengthUs);
     // A sound frame's time from m_soundClock.
     int64_t soundTimeUs(const AVFrame* f, const AVStream* st);
-    // A decoder for the reader's current chain; the reader's threads for
-    // pictures once playback switched to them.
-    AVCodecContext* openForChain(int index, bool video);
-    // A later chain's first packet is held while the decoder of its kind
-    // hands on what it holds of the chain before; then it opens for the new
-    // chain and takes the packet.
-    void holdForChain(bool video);
-    void switchChain(bool video);
     void clearQueues();
     void readerLoop();
     bool readerMayRead(); // with m_mutex held
@@ -126,14 +121,10 @@ private:
     InputFile m_input;
     int m_program = -1;
     int m_vIndex = -1, m_aIndex = -1;
-    AVCodecContext* m_vdec = nullptr;
-    AVCodecContext* m_adec = nullptr;
     AVPacket* m_pkt = nullptr;
     std::unique_ptr<ChainReader> m_chains;
-    AVPacket* m_held = nullptr;
-    bool m_holding = false;
-    bool m_vSwitching = false, m_aSwitching = false;
-    int m_vChain = 0, m_aChain = 0; // the chains the decoders were opened for
+    // the decoders, following the reader's chain; null for a stream not played
+    std::unique_ptr<ChainDecoder> m_vDec, m_aDec;
     FramePtr m_spare; // the frame decoder reads go into until one comes out
     struct Pending
     {
@@ -141,12 +132,6 @@ private:
         FramePtr frame;
     };
     std::deque<Pending> m_pending; // decoded by landAt, handed out first
-    // After a seek into the file, until a picture with a time of its own:
-    // a picture whose time was guessed from the seek is left out.
-    bool m_untimedAfterSeek = false;
-    // picture packets skipped on the way to the first key packet after a
-    // seek into the file; -1 when none are to be skipped
-    int m_vSkippedToKey = -1;
     // MPEG-TS and -PS: one stamp may serve several pictures
     bool m_fewStamps = false;
     int m_packetsRead = 0;
@@ -166,15 +151,10 @@ private:
     // where each stream's frames reached since the last seek (onLine)
     int64_t m_vLineEndUs = 0, m_aLineEndUs = 0;
     int64_t m_aNextUs = INT64_MIN; // the end of the sound frame before, on the line
-    // the latest capture's shift each stream's frames told (lineTime)
-    int64_t m_vShiftUs = INT64_MIN, m_aShiftUs = INT64_MIN;
-    int64_t m_vPos = -1, m_aPos = -1; // the latest packets' bytes, since the last seek
     bool m_threaded = false;
     int64_t m_lastOutUs = INT64_MIN; // time of the last picture handed out
     int64_t m_skipUntilUs = INT64_MIN; // after a decoder switch: pictures up to it are old
     bool m_demuxEnded = false; // no more packets
-    bool m_vFlushed = false, m_aFlushed = false;
-    bool m_vEnded = false, m_aEnded = false; // decoders drained
 
     std::mutex m_mutex;
     std::condition_variable m_cond;
