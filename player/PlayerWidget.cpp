@@ -307,9 +307,11 @@ void PlayerWidget::fileOpened()
         ResizeWIndow();
     if (!m_videoWidget->isFullScreen())
         ResizeVideoWindow();
-    // A refusal comes back as playFailed().
-    m_engine->play();
+    // The volume first: the play runs on the engine's worker, which may
+    // start the sound before a volume set after it, loud for a moment when
+    // muted. A refusal comes back as playFailed().
     m_engine->setVolume(m_bMute ? 0 : m_volume);
+    m_engine->play();
 }
 
 void PlayerWidget::playFailed()
