@@ -494,8 +494,7 @@ void QVideoEditDlg::TrimChangeSetting()
     m_TrimDSlider->setStartValue(0);
     m_TrimDSlider->setEndValue(100);
     m_playSlider->setValue(0);
-    m_engine->seek(
-        TrimRange::seekTargetSingle(m_state.trimStart(), getPlayLen(), m_TrimDSlider->getStartValue()));
+    m_engine->seek(TrimRange::seekTarget(m_state.trimStart(), getPlayLen(), m_TrimDSlider->startFraction()));
 }
 
 // ---- Stream choice ------------------------------------------------------------------
