@@ -147,6 +147,7 @@ void QVideoEditDlg::finishOpening(EditorOpen::Outcome outcome)
     setOpening(false);
     HandIn handIn = std::exchange(m_handIn, {});
     if (outcome == EditorOpen::Outcome::Failed) {
+        m_asked = Asked::None;
         showOpenFailed();
         emit openFinished(false);
         return;
@@ -167,6 +168,9 @@ void QVideoEditDlg::finishOpening(EditorOpen::Outcome outcome)
         handIn(*this);
     if (!self)
         return;
+    // Where a slider was set while the clip opened, after the records'
+    // seek and before the play.
+    seekWhereAsked();
     emit openFinished(true);
     if (!self)
         return;
@@ -178,6 +182,7 @@ void QVideoEditDlg::dropOpening()
 {
     m_load.drop();
     m_handIn = nullptr;
+    m_asked = Asked::None;
     // The reader's worker lets its handle go when it answers; until then
     // it is told to stop reading.
     if (m_openingInfo)

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 // The trim track and the connections of the playback controls, the trim
 // panel, the previews' mouse and the snapshot button and menu.
@@ -136,7 +137,7 @@ void QVideoEditDlg::UpdataScreen()
 
 void QVideoEditDlg::PlayProValueChange(double x)
 {
-    if (!m_engine->isCreated())
+    if (!m_engine->isCreated() || keepAsked(Asked::PlaySlider, x))
         return;
     const uint64_t span = getPlayLen();
     m_engine->seek(TrimRange::seekTarget(m_state.trimStart(), span, x));
@@ -147,6 +148,33 @@ void QVideoEditDlg::seekToTrimHandle(double x)
 {
     if (!m_engine->isCreated())
         return;
+    if (keepAsked(Asked::TrimHandle, x)) {
+        m_playSlider->setValue(float(100 * x));
+        return;
+    }
+    const uint64_t span = getPlayLen();
+    m_engine->seek(TrimRange::seekTarget(m_state.trimStart(), span, x));
+    m_playSlider->setValue(float(100 * x));
+    ShowTime(uint64_t(x * double(span) / 1000));
+}
+
+bool QVideoEditDlg::keepAsked(Asked asked, double x)
+{
+    if (!m_load.isOpening())
+        return false;
+    m_asked = asked;
+    m_askedFraction = x;
+    return true;
+}
+
+void QVideoEditDlg::seekWhereAsked()
+{
+    const Asked asked = std::exchange(m_asked, Asked::None);
+    if (asked == Asked::None)
+        return;
+    const double x = asked == Asked::PlaySlider ? m_askedFraction
+        : m_TrimDSlider->GetFocusInStartBtn()   ? m_TrimDSlider->startFraction()
+                                                : m_TrimDSlider->endFraction();
     const uint64_t span = getPlayLen();
     m_engine->seek(TrimRange::seekTarget(m_state.trimStart(), span, x));
     m_playSlider->setValue(float(100 * x));
