@@ -499,7 +499,13 @@ void QVideoEditDlg::TrimChangeSetting()
     m_TrimDSlider->setStartValue(0);
     m_TrimDSlider->setEndValue(100);
     m_playSlider->setValue(0);
-    m_engine->seek(TrimRange::seekTarget(m_state.trimStart(), getPlayLen(), m_TrimDSlider->startFraction()));
+    const uint64_t start =
+        TrimRange::seekTarget(m_state.trimStart(), getPlayLen(), m_TrimDSlider->startFraction());
+    // A clip just opened, or stopped, stands on its first picture: a seek
+    // there again would only hold up what is asked next, a drag right
+    // after the window shows (a 4K clip's took seconds).
+    if (start != 0 || m_engine->playTime() != 0)
+        m_engine->seek(start);
 }
 
 // ---- Stream choice ------------------------------------------------------------------
