@@ -193,6 +193,16 @@ private:
     // Opened for an editor about to be shown: the previews and playback
     // start when it shows.
     bool m_previewOnShow = false;
+    // A place asked on a slider while the clip opens: its range is not
+    // known yet, so the player goes there once the clip is open, before it
+    // plays. The last one asked counts; a trim handle's is where the handle
+    // stands then (the records handed in may have set it anew).
+    enum class Asked { None, PlaySlider, TrimHandle };
+    Asked m_asked = Asked::None;
+    double m_askedFraction = 0.0;
+    // true when the clip is still opening: the place is kept for then.
+    bool keepAsked(Asked asked, double fraction);
+    void seekWhereAsked();
     // The records, the trim range and the drag state, handed to the panels.
     // Declared first: the panels are built with it.
     EditingState m_state;

@@ -147,6 +147,7 @@ void QVideoEditDlg::finishOpening(EditorOpen::Outcome outcome)
     setOpening(false);
     HandIn handIn = std::exchange(m_handIn, {});
     if (outcome == EditorOpen::Outcome::Failed) {
+        m_asked = Asked::None;
         showOpenFailed();
         emit openFinished(false);
         return;
@@ -167,6 +168,9 @@ void QVideoEditDlg::finishOpening(EditorOpen::Outcome outcome)
         handIn(*this);
     if (!self)
         return;
+    // Where a slider was set while the clip opened, after the records'
+    // seek and before the play.
+    seekWhereAsked();
     emit openFinished(true);
     if (!self)
         return;
@@ -178,6 +182,7 @@ void QVideoEditDlg::dropOpening()
 {
     m_load.drop();
     m_handIn = nullptr;
+    m_asked = Asked::None;
     // The reader's worker lets its handle go when it answers; until then
     // it is told to stop reading.
     if (m_openingInfo)
@@ -494,8 +499,13 @@ void QVideoEditDlg::TrimChangeSetting()
     m_TrimDSlider->setStartValue(0);
     m_TrimDSlider->setEndValue(100);
     m_playSlider->setValue(0);
-    m_engine->seek(
-        TrimRange::seekTargetSingle(m_state.trimStart(), getPlayLen(), m_TrimDSlider->getStartValue()));
+    const uint64_t start =
+        TrimRange::seekTarget(m_state.trimStart(), getPlayLen(), m_TrimDSlider->startFraction());
+    // A clip just opened, or stopped, stands on its first picture: a seek
+    // there again would only hold up what is asked next, a drag right
+    // after the window shows (a 4K clip's took seconds).
+    if (start != 0 || m_engine->playTime() != 0)
+        m_engine->seek(start);
 }
 
 // ---- Stream choice ------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 // The trim track and the connections of the playback controls, the trim
 // panel, the previews' mouse and the snapshot button and menu.
@@ -136,7 +137,7 @@ void QVideoEditDlg::UpdataScreen()
 
 void QVideoEditDlg::PlayProValueChange(double x)
 {
-    if (!m_engine->isCreated())
+    if (!m_engine->isCreated() || keepAsked(Asked::PlaySlider, x))
         return;
     const uint64_t span = getPlayLen();
     m_engine->seek(TrimRange::seekTarget(m_state.trimStart(), span, x));
@@ -147,6 +148,33 @@ void QVideoEditDlg::seekToTrimHandle(double x)
 {
     if (!m_engine->isCreated())
         return;
+    if (keepAsked(Asked::TrimHandle, x)) {
+        m_playSlider->setValue(float(100 * x));
+        return;
+    }
+    const uint64_t span = getPlayLen();
+    m_engine->seek(TrimRange::seekTarget(m_state.trimStart(), span, x));
+    m_playSlider->setValue(float(100 * x));
+    ShowTime(uint64_t(x * double(span) / 1000));
+}
+
+bool QVideoEditDlg::keepAsked(Asked asked, double x)
+{
+    if (!m_load.isOpening())
+        return false;
+    m_asked = asked;
+    m_askedFraction = x;
+    return true;
+}
+
+void QVideoEditDlg::seekWhereAsked()
+{
+    const Asked asked = std::exchange(m_asked, Asked::None);
+    if (asked == Asked::None)
+        return;
+    const double x = asked == Asked::PlaySlider ? m_askedFraction
+        : m_TrimDSlider->GetFocusInStartBtn()   ? m_TrimDSlider->startFraction()
+                                                : m_TrimDSlider->endFraction();
     const uint64_t span = getPlayLen();
     m_engine->seek(TrimRange::seekTarget(m_state.trimStart(), span, x));
     m_playSlider->setValue(float(100 * x));
@@ -163,20 +191,20 @@ void QVideoEditDlg::frameStep(int direction)
         return;
     OnBtnPause();
     const int p = int(m_playSlider->getValue() + 0.5);
-    const float s = m_TrimDSlider->getStartValue();
-    const float e = m_TrimDSlider->getEndValue();
+    const double s = m_TrimDSlider->startFraction();
+    const double e = m_TrimDSlider->endFraction();
     const bool onStart = m_TrimDSlider->GetFocusInStartBtn();
     // With the handles together the focused one cannot step past the other.
     if (s == e && ((direction < 0 && !onStart) || (direction > 0 && onStart)))
         return;
-    const float f = onStart ? s : e;
+    const double f = onStart ? s : e;
     const uint64_t span = getPlayLen();
-    if (int(f * 100 + 0.5f) != p) {
-        m_engine->seek(TrimRange::seekTargetSingle(m_state.trimStart(), span, f));
+    if (int(f * 100 + 0.5) != p) {
+        m_engine->seek(TrimRange::seekTarget(m_state.trimStart(), span, f));
         // From now on the player stands at the handle: a press that comes
         // before this step's answer steps on from there instead of going
         // back to the handle, which would lose this step.
-        m_playSlider->setValue(f * 100);
+        m_playSlider->setValue(float(f * 100));
     }
     // The picture comes from the worker; showStep() follows with its time.
     m_engine->frameStep(direction);
@@ -197,10 +225,11 @@ void QVideoEditDlg::showStep(uint64_t t)
     const uint64_t r = t - m_state.trimStart();
     const double percent = double(r) * 100.0 / double(span);
     m_playSlider->setValue(float(percent));
+    // The handle keeps the picture's time to the µs, for the trim.
     if (m_TrimDSlider->GetFocusInStartBtn())
-        m_TrimDSlider->setStartValue(float(percent));
+        m_TrimDSlider->setStartValue(percent);
     else
-        m_TrimDSlider->setEndValue(float(percent));
+        m_TrimDSlider->setEndValue(percent);
     ShowTime(r / 1000);
 }
 
@@ -212,7 +241,7 @@ void QVideoEditDlg::PlaySection()
 {
     if (m_engine->isCreated())
         m_engine->seek(
-            TrimRange::seekTargetSingle(m_state.trimStart(), getPlayLen(), m_TrimDSlider->getStartValue()));
+            TrimRange::seekTarget(m_state.trimStart(), getPlayLen(), m_TrimDSlider->startFraction()));
     OnBtnPlay();
 }
 
@@ -222,7 +251,7 @@ void QVideoEditDlg::OnTrimVideo()
     if (d == 0)
         return;
     const auto range = TrimRange::apply(m_state.trimStart(), m_state.trimEnd(), d,
-                                        m_TrimDSlider->getStartValue(), m_TrimDSlider->getEndValue());
+                                        m_TrimDSlider->startFraction(), m_TrimDSlider->endFraction());
     if (!range) {
         ShowMessage(tr("Trim too short"), QString());
         return;

@@ -43,7 +43,7 @@ bool QDualSlider::setStartBtnImage(QString path)
     // slider is not cut off.
     m_nHandleY = (height() - m_pStartBtn->height()) / 2;
     m_pStartBtn->move(0, m_nHandleY);
-    m_fStart = 0.0f;
+    m_fStart = 0.0;
     return true;
 }
 
@@ -55,7 +55,7 @@ bool QDualSlider::setEndBtnImage(QString path)
     connect(m_pEndBtn, &QSliderCtrlBtn::mouseDown, this, &QDualSlider::SetBtnFocus);
     m_pEndBtn->setBtnImage(path);
     m_pEndBtn->move(width() - m_nHandleW, m_nHandleY);
-    m_fEnd = float(usableTrack());
+    m_fEnd = usableTrack();
     m_nTrack = usableTrack();
     return true;
 }
@@ -95,15 +95,15 @@ void QDualSlider::syncTrack()
     if (!m_pStartBtn || !m_pEndBtn || track <= 0 || track == m_nTrack)
         return;
     if (m_nTrack > 0) {
-        m_fStart = m_fStart * float(track) / float(m_nTrack);
-        m_fEnd = m_fEnd * float(track) / float(m_nTrack);
+        m_fStart = m_fStart * track / m_nTrack;
+        m_fEnd = m_fEnd * track / m_nTrack;
     }
     m_nTrack = track;
     moveStart(int(m_fStart));
-    moveEnd(int(m_fEnd + float(m_nHandleW)));
+    moveEnd(int(m_fEnd + m_nHandleW));
 }
 
-double QDualSlider::fraction(float pos) const { return m_nTrack > 0 ? double(pos) / m_nTrack : 0.0; }
+double QDualSlider::fraction(double pos) const { return m_nTrack > 0 ? pos / m_nTrack : 0.0; }
 
 void QDualSlider::moveStart(int x)
 {
@@ -117,41 +117,45 @@ void QDualSlider::moveEnd(int x)
         m_pEndBtn->move(x, m_nHandleY);
 }
 
-void QDualSlider::setStartValue(float percent)
+void QDualSlider::setStartValue(double percent)
 {
     if (!m_pStartBtn || !m_pEndBtn)
         return;
     syncTrack();
     const int t = usableTrack();
-    if (percent <= float(m_nMin))
-        m_fStart = 0.0f;
-    else if (percent >= float(100.0 * fraction(m_fEnd)))
-        m_fStart = float(m_pEndBtn->x() - m_nHandleW);
+    if (percent <= double(m_nMin))
+        m_fStart = 0.0;
+    else if (percent >= 100.0 * fraction(m_fEnd))
+        m_fStart = m_pEndBtn->x() - m_nHandleW;
     else
-        m_fStart = float(t) * percent / 100.0f;
+        m_fStart = t * percent / 100.0;
     moveStart(int(m_fStart));
     update();
 }
 
-void QDualSlider::setEndValue(float percent)
+void QDualSlider::setEndValue(double percent)
 {
     if (!m_pStartBtn || !m_pEndBtn)
         return;
     syncTrack();
     const int t = usableTrack();
-    if (percent >= float(m_nMax))
-        m_fEnd = float(t);
-    else if (percent > float(100.0 * fraction(m_fStart)))
-        m_fEnd = float(t) * percent / 100.0f;
+    if (percent >= double(m_nMax))
+        m_fEnd = t;
+    else if (percent > 100.0 * fraction(m_fStart))
+        m_fEnd = t * percent / 100.0;
     else
-        m_fEnd = float(m_pStartBtn->x()); // touching the start handle
-    moveEnd(int(m_fEnd + float(m_nHandleW)));
+        m_fEnd = m_pStartBtn->x(); // touching the start handle
+    moveEnd(int(m_fEnd + m_nHandleW));
     update();
 }
 
 float QDualSlider::getStartValue() const { return float(fraction(m_fStart)); }
 
 float QDualSlider::getEndValue() const { return float(fraction(m_fEnd)); }
+
+double QDualSlider::startFraction() const { return fraction(m_fStart); }
+
+double QDualSlider::endFraction() const { return fraction(m_fEnd); }
 
 float QDualSlider::getValue() const
 {

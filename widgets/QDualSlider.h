@@ -35,11 +35,16 @@ public:
     void setValue(float value);
 
     // percent 0..100 of the usable track; no signal.
-    void setStartValue(float percent);
-    void setEndValue(float percent);
+    void setStartValue(double percent);
+    void setEndValue(double percent);
     // fractions 0..1 of the usable track
     float getStartValue() const;
     float getEndValue() const;
+    // The same in double precision, as the signals give them: times worked
+    // out from them are the times the handles stand for, even in a clip of
+    // hours (single precision is off by milliseconds there).
+    double startFraction() const;
+    double endFraction() const;
     float getValue() const;
     bool GetFocusInStartBtn() const { return m_bFocusStart; }
 
@@ -67,7 +72,7 @@ protected:
 private:
     int usableTrack() const;
     void syncTrack();
-    double fraction(float pos) const;
+    double fraction(double pos) const;
     int pointerX(QMouseEvent* event) const;
     void trackPointer(int px, bool drag);
     void moveStart(int x);
@@ -79,8 +84,10 @@ private:
     int m_nBottomHeight = 0;
     QSliderCtrlBtn* m_pStartBtn = nullptr;
     QSliderCtrlBtn* m_pEndBtn = nullptr;
-    float m_fStart = 0.0f;
-    float m_fEnd = 0.0f;
+    // the handles' places on the track, in pixels; a value set in percent
+    // falls between pixels
+    double m_fStart = 0.0;
+    double m_fEnd = 0.0;
     long long m_nMin = 0;
     long long m_nMax = 100;
     float m_fShownValue = 0.0f;

@@ -13,11 +13,6 @@ uint64_t seekTarget(uint64_t start, uint64_t span, double fraction)
     return uint64_t(double(start) + fraction * double(span));
 }
 
-uint64_t seekTargetSingle(uint64_t start, uint64_t span, float fraction)
-{
-    return uint64_t(float(start) + fraction * float(span));
-}
-
 std::optional<Tick> tick(uint64_t playTime, uint64_t start, uint64_t end, uint64_t duration)
 {
     if (playTime < 1000)
@@ -35,19 +30,14 @@ std::optional<Tick> tick(uint64_t playTime, uint64_t start, uint64_t end, uint64
     return result;
 }
 
-std::optional<Range> apply(uint64_t start, uint64_t end, uint64_t duration, float s, float e)
+std::optional<Range> apply(uint64_t start, uint64_t end, uint64_t duration, double s, double e)
 {
     if (duration == 0)
         return std::nullopt;
+    const uint64_t len = span(start, end, duration);
     Range r;
-    if (end != 0) {
-        const float len = float(end - start);
-        r.start = uint64_t(float(start) + s * len);
-        r.end = uint64_t(float(start) + e * len);
-    } else {
-        r.start = uint64_t(s * float(duration));
-        r.end = uint64_t(e * float(duration));
-    }
+    r.start = seekTarget(start, len, s);
+    r.end = seekTarget(start, len, e);
     if (r.end < r.start || r.end - r.start < kMinLengthUs)
         return std::nullopt;
     return r;

@@ -15,10 +15,11 @@ constexpr uint64_t kMinLengthUs = 2000; // shorter trims are refused
 // negative.
 uint64_t span(uint64_t start, uint64_t end, uint64_t duration);
 
-// start + fraction x span in double precision (slider drags).
+// start + fraction x span: where a slider's fraction stands in the range.
+// In double precision: in single a clip of a few hours is off by more than
+// a millisecond, and a handle would stand for a picture next to the one it
+// showed.
 uint64_t seekTarget(uint64_t start, uint64_t span, double fraction);
-// The same in single precision (frame steps, play section, trim reset).
-uint64_t seekTargetSingle(uint64_t start, uint64_t span, float fraction);
 
 // Time tick: the position slider's percentage and the shown time (ms from
 // the trim start) for play time t. Nothing during the first millisecond.
@@ -35,11 +36,13 @@ std::optional<Tick> tick(uint64_t playTime, uint64_t start, uint64_t end, uint64
 
 // Applying the trim handles' fractions s <= e to the current range; nullopt
 // when the result is shorter than kMinLengthUs (or there is no duration).
+// Each mark is seekTarget() of its handle: the time the preview was sought
+// to when the handle was set, so the trim begins with the picture shown.
 struct Range
 {
     uint64_t start = 0, end = 0;
 };
-std::optional<Range> apply(uint64_t start, uint64_t end, uint64_t duration, float s, float e);
+std::optional<Range> apply(uint64_t start, uint64_t end, uint64_t duration, double s, double e);
 
 // The editor's range as a task's trim marks. The editor's "no trim end" (0,
 // as its Reset leaves it) is the source's end, `total`: a conversion writes

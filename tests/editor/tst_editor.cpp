@@ -73,6 +73,8 @@ private slots:
     void opensEndPlaying();
     void inputWhileOpening_data();
     void inputWhileOpening();
+    void placeAskedWhileOpening_data();
+    void placeAskedWhileOpening();
     void escapeEndsTheReading();
     void programChoice_data();
     void programChoice();
@@ -406,6 +408,60 @@ void TestEditor::inputWhileOpening()
     QCOMPARE(finished.count(), 0);
     QVERIFY(calls("Player_Play").isEmpty());
     QCOMPARE(orvfake::player("P1")->state, orvfake::PlayState::Closed);
+}
+
+void TestEditor::placeAskedWhileOpening_data()
+{
+    QTest::addColumn<bool>("byHandle"); // the begin handle, or the play slider
+    QTest::addColumn<bool>("trim"); // the task's trim handed in once open
+    QTest::addColumn<quint64>("lands");
+    QTest::newRow("begin handle") << true << false << 5000000ull;
+    QTest::newRow("play slider") << false << false << 10000000ull;
+    // the records set the handles anew: the handle's place is the trim's start
+    QTest::newRow("begin handle, a trim handed in") << true << true << 4000000ull;
+    QTest::newRow("play slider, a trim handed in") << false << true << 8000000ull;
+}
+
+// A place set on a slider while the clip opens (as their signals come, the
+// window taking no input then) is where the player goes once the clip is
+// open, before it plays: the range was not known when it was asked, and
+// the place was lost to the range's start.
+void TestEditor::placeAskedWhileOpening()
+{
+    QFETCH(bool, byHandle);
+    QFETCH(bool, trim);
+    QFETCH(quint64, lands);
+    orvfake::MediaFacts facts;
+    facts.durationUs = 20000000;
+    orvfake::setMedia(m_clip.toStdString(), facts);
+    orvfake::holdOpens(true);
+    QVideoEditDlg editor(nullptr);
+    QSignalSpy finished(&editor, &QVideoEditDlg::openFinished);
+    QVERIFY(editor.OpenVideoFile(m_clip, 0, 0, [&](QVideoEditDlg& opened) {
+        if (trim)
+            opened.SetTrimTime(4000000, 12000000, true);
+    }));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor, testwait::kHangMs));
+    QTRY_COMPARE_WITH_TIMEOUT(orvfake::opensWaiting(), 1, testwait::kHangMs);
+    orvfake::clearCalls();
+    if (byHandle) {
+        editor.m_TrimDSlider->setStartValue(25);
+        emit editor.m_TrimDSlider->sendProgressValue(editor.m_TrimDSlider->startFraction());
+    } else {
+        editor.m_playSlider->setValue(50);
+        emit editor.m_playSlider->sendProgressValue(0.5);
+    }
+    orvfake::holdOpens(false);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testwait::kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(orvfake::player("P1")->state, orvfake::PlayState::Playing, testwait::kHangMs);
+    const QStringList transport = calls("Player_");
+    const QStringList seeks = transport.filter(QRegularExpression("^Player_Seek\\("));
+    QVERIFY2(!seeks.isEmpty(), qPrintable(transport.join('\n')));
+    const QString landed = QString("Player_Seek(P1, %1)").arg(lands);
+    QCOMPARE(seeks.last(), landed);
+    QVERIFY(transport.lastIndexOf(landed) < transport.indexOf("Player_Play(P1)"));
+    QCOMPARE(orvfake::player("P1")->timeUs, uint64_t(lands));
 }
 
 void TestEditor::escapeEndsTheReading()

@@ -158,19 +158,30 @@ void TestEditorLogic::trimApply_data()
     QTest::addColumn<quint64>("start");
     QTest::addColumn<quint64>("end");
     QTest::addColumn<quint64>("duration");
-    QTest::addColumn<float>("s");
-    QTest::addColumn<float>("e");
+    QTest::addColumn<double>("s");
+    QTest::addColumn<double>("e");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<quint64>("newStart");
     QTest::addColumn<quint64>("newEnd");
-    QTest::newRow("25-75 % of 20 s") << 0ull << 0ull << 20000000ull << 0.25f << 0.75f << true << 5000000ull
+    QTest::newRow("25-75 % of 20 s") << 0ull << 0ull << 20000000ull << 0.25 << 0.75 << true << 5000000ull
                                      << 15000000ull;
-    QTest::newRow("then 50-100 %") << 5000000ull << 15000000ull << 20000000ull << 0.5f << 1.0f << true
+    QTest::newRow("then 50-100 %") << 5000000ull << 15000000ull << 20000000ull << 0.5 << 1.0 << true
                                    << 10000000ull << 15000000ull;
-    QTest::newRow("2000 us") << 0ull << 0ull << 10000ull << 0.0f << 0.2f << true << 0ull << 2000ull;
-    QTest::newRow("1999 us") << 0ull << 0ull << 10000ull << 0.0f << 0.1999f << false << 0ull << 0ull;
-    QTest::newRow("equal handles") << 0ull << 0ull << 20000000ull << 0.4f << 0.4f << false << 0ull << 0ull;
-    QTest::newRow("no duration") << 0ull << 0ull << 0ull << 0.0f << 1.0f << false << 0ull << 0ull;
+    QTest::newRow("2000 us") << 0ull << 0ull << 10000ull << 0.0 << 0.2 << true << 0ull << 2000ull;
+    QTest::newRow("1999 us") << 0ull << 0ull << 10000ull << 0.0 << 0.1999 << false << 0ull << 0ull;
+    QTest::newRow("equal handles") << 0ull << 0ull << 20000000ull << 0.4 << 0.4 << false << 0ull << 0ull;
+    QTest::newRow("no duration") << 0ull << 0ull << 0ull << 0.0 << 1.0 << false << 0ull << 0ull;
+    // The marks are where the preview was sought for the handles, to the
+    // µs, in clips of hours too: single precision put these begins 1.7 and
+    // 1.8 ms later, past the picture a handle showed.
+    QTest::newRow("pixel 340 of 356, 5 h")
+        << 0ull << 0ull << 18000022995ull << 340.0 / 356 << 1.0 << true << 17191033197ull << 18000022995ull;
+    QTest::newRow("a quarter of 2 s, 10 h in") << 36000000001ull << 36002000001ull << 36010000000ull << 0.25
+                                               << 0.75 << true << 36000500001ull << 36001500001ull;
+    // with no end yet the range is from the start to the clip's end, as
+    // the sliders show it
+    QTest::newRow("no end, from 5 s")
+        << 5000000ull << 0ull << 20000000ull << 0.5 << 1.0 << true << 12500000ull << 20000000ull;
 }
 
 void TestEditorLogic::trimApply()
@@ -178,8 +189,8 @@ void TestEditorLogic::trimApply()
     QFETCH(quint64, start);
     QFETCH(quint64, end);
     QFETCH(quint64, duration);
-    QFETCH(float, s);
-    QFETCH(float, e);
+    QFETCH(double, s);
+    QFETCH(double, e);
     QFETCH(bool, ok);
     const auto r = TrimRange::apply(start, end, duration, s, e);
     QCOMPARE(r.has_value(), ok);
