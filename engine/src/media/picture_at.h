@@ -1,9 +1,9 @@
 // Which picture a time means, for every reader alike: the preview's seeks
 // and frame steps, a trim's first picture and the thumbnail, so that what
 // the editor shows at a handle is what the trim writes.
-//   - The first picture at or after the time less 1 ms: a begin worked out
-//     in single precision, as the editor's is, can fall a few µs past the
-//     picture it showed.
+//   - The first picture at or after the time less 1 ms: a caller's begin
+//     worked out from a picture's time (in single precision, or through a
+//     slider's fraction of the length) can fall a few µs past it.
 //   - Unless that one comes more than a frame interval (the stream's
 //     nominal rate) after the time: then the picture still on screen there,
 //     the last one before it. A screen recording stores one picture for a
