@@ -56,8 +56,13 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    // what the ffmpeg tool decodes of the media made, s: measured once with
+    // the media, so that the tables, which Qt Test builds again for each
+    // row it is given, stay cheap
+    void measure();
+    double length(const char* what) const { return m_lengths.value(what); }
     MediaDir m_dir; // shared by the parts ctest runs this test in
-    double m_cutChainSeconds = 0; // what the cut chained file's torn page tells of its last chain
+    QMap<QString, double> m_lengths;
 };
 
 namespace {
@@ -588,6 +593,32 @@ bool makeJoinedCaptures(const QString& dir)
                      .arg(firstSize + 1));
 }
 
+// Blue captures, then red ones, 3.5 s each, joined byte for byte: the
+// second's clock leaps on, starts lower, or restarts (capturesTrim).
+bool makeColourCaptures(const QString& dir)
+{
+    const QString capture =
+        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=%1:s=160x120:r=25:d=3.5,noise=alls=6:allf=t "
+        "-f lavfi -i sine=f=%2:r=48000:d=3.5 %3 -output_ts_offset %4 %5";
+    const QString ts = "-c:v libx264 -preset veryfast -g 25 -c:a aac";
+    const QString ps = "-c:v mpeg2video -g 12 -c:a mp2 -f vob";
+    struct Joined
+    {
+        const char* name;
+        QString codecs;
+        double firstAt, secondAt; // where each capture's clock starts
+    };
+    for (const Joined& j : {Joined{"leap.ts", ts, 0, 15}, Joined{"lower.ts", ts, 30, 0},
+                            Joined{"leap.mpg", ps, 0, 15}, Joined{"again.flv", ts, 0, 0}}) {
+        const QString first = dir + "/blue." + j.name, second = dir + "/red." + j.name;
+        if (!shell(capture.arg("blue", "440", j.codecs).arg(j.firstAt).arg(first))
+            || !shell(capture.arg("red", "660", j.codecs).arg(j.secondAt).arg(second))
+            || !shell(QString("cat %1 %2 > %3").arg(first, second, dir + "/" + j.name)))
+            return false;
+    }
+    return true;
+}
+
 // Converts `length` s of `source` from `begin` s into `out` (0: to the end),
 // or merges it as the one item: it completes whole; `reported` is the length
 // it tells, `stated` the converter's length of the source at its open.
@@ -629,8 +660,13 @@ void TestEngineLengths::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     if (m_dir.made()) {
-        m_cutChainSeconds = readAll(path("made")).toDouble();
-        QVERIFY2(m_cutChainSeconds > 0, "the media step did not end");
+        // "what seconds", a line each
+        for (const QByteArray& line : readAll(path("made")).split('\n')) {
+            const int space = line.lastIndexOf(' ');
+            if (space > 0)
+                m_lengths.insert(QString::fromUtf8(line.left(space)), line.mid(space + 1).toDouble());
+        }
+        QVERIFY2(length("cut chain") > 0, "the media step did not end");
         return;
     }
     const QString av = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=%1 "
@@ -883,14 +919,40 @@ void TestEngineLengths::initTestCase()
     }
     const qint64 granule = cutWithinLastChain(path("rates.ogg"), path("ratescut.ogg"));
     QVERIFY(granule > 0);
-    m_cutChainSeconds = granule / 48000.0;
+    m_lengths.insert("cut chain", granule / 48000.0);
     QVERIFY(QFile::copy(path("ratedown.ogg"), path("ratedownbad.ogg")));
     QVERIFY(damageSecondChain(path("ratedownbad.ogg")));
+    QVERIFY(makeJoinedCaptures(m_dir.path()));
+    QVERIFY(makeColourCaptures(m_dir.path()));
+    measure();
     if (m_dir.making()) {
-        QVERIFY(makeJoinedCaptures(m_dir.path()));
-        QVERIFY(writeAll(path("made"), QByteArray::number(m_cutChainSeconds, 'g', 17)));
+        QByteArray made;
+        for (auto it = m_lengths.cbegin(); it != m_lengths.cend(); ++it)
+            made += it.key().toUtf8() + ' ' + QByteArray::number(it.value(), 'g', 17) + '\n';
+        QVERIFY(writeAll(path("made"), made));
         QSKIP("the media is made; the parts of this test read it");
     }
+}
+
+void TestEngineLengths::measure()
+{
+    // a recording's length: its longer stream
+    auto recording = [&](const char* file) {
+        return std::max(pictureEnd(path(file)), soundSeconds(path(file)));
+    };
+    m_lengths.insert("looped", pictureEnd(path("looped.mkv")));
+    double pictures = 0, sound = 0;
+    for (int k = 0; k < 4; ++k) {
+        pictures += pictureEnd(path(QString("short%1.ts").arg(k)));
+        sound += soundSeconds(path(QString("soundshort%1.ts").arg(k)));
+    }
+    m_lengths.insert("shorts pictures", pictures);
+    m_lengths.insert("shorts sound", sound);
+    m_lengths.insert("recordings", recording("rec1.flv") + recording("rec2.flv"));
+    m_lengths.insert("like", recording("rec1.flv") + recording("rec3.flv"));
+    m_lengths.insert("sound then pictures",
+                     soundSeconds(path("soundfirst.ogg")) + recording("picturesnext.ogv"));
+    m_lengths.insert("early", soundSeconds(path("early.m4a")));
 }
 
 void TestEngineLengths::realLength_data()
@@ -904,7 +966,7 @@ void TestEngineLengths::realLength_data()
     QTest::newRow("webm from a pipe") << "pipe.webm" << QByteArray("mp4") << 6.0 << 6.0 << 0.05;
     QTest::newRow("mkv from a pipe") << "pipe.mkv" << QByteArray("mp4") << 7.0 << 7.0 << 0.05;
     // a header that states a first loop's length, without Cues, is not believed
-    const double looped = pictureEnd(path("looped.mkv"));
+    const double looped = length("looped");
     QTest::newRow("mkv looped into a pipe") << "looped.mkv" << QByteArray("mp4") << looped << looped << 0.05;
     QTest::newRow("vbr mp3, loud start") << "loud.mp3" << QByteArray("m4a") << 30.0 << 30.0 << 0.1;
     QTest::newRow("vbr mp3, quiet start") << "quiet.mp3" << QByteArray("m4a") << 30.0 << 30.0 << 0.1;
@@ -935,15 +997,10 @@ void TestEngineLengths::realLength_data()
     QTest::newRow("ts, sound alone leaps 12 s") << "soundgap.ts" << QByteArray("mp4") << 20.0 << 20.0 << 0.06;
     // captures shorter than a leap's wait close up too, in every profile:
     // their pictures and sound as the ffmpeg tool decodes each
-    double pictures = 0, sound = 0;
-    for (int k = 0; k < 4; ++k) {
-        pictures += pictureEnd(path(QString("short%1.ts").arg(k)));
-        sound += soundSeconds(path(QString("soundshort%1.ts").arg(k)));
-    }
+    const double pictures = length("shorts pictures"), sound = length("shorts sound");
     // FLV recordings joined: the second's header ends the demuxer, not the
     // source
-    const double recordings = std::max(pictureEnd(path("rec1.flv")), soundSeconds(path("rec1.flv")))
-        + std::max(pictureEnd(path("rec2.flv")), soundSeconds(path("rec2.flv")));
+    const double recordings = length("recordings");
     QTest::newRow("flv recordings joined")
         << "restart.flv" << QByteArray("mp4") << recordings << recordings << 0.06;
     QTest::newRow("ts, 1 s captures joined 12 s apart")
@@ -952,8 +1009,7 @@ void TestEngineLengths::realLength_data()
         << "shorts.ts" << QByteArray("mp3") << pictures << sound << 0.06;
     QTest::newRow("ts of sound alone, 1 s captures joined 12 s apart")
         << "soundshorts.ts" << QByteArray("mp3") << sound << sound << 0.06;
-    const double like = std::max(pictureEnd(path("rec1.flv")), soundSeconds(path("rec1.flv")))
-        + std::max(pictureEnd(path("rec3.flv")), soundSeconds(path("rec3.flv")));
+    const double like = length("like");
     QTest::newRow("flv recordings of like length joined")
         << "like.flv" << QByteArray("mp4") << like << like << 0.06;
 }
@@ -1051,9 +1107,7 @@ void TestEngineLengths::reportedIsWritten_data()
     QTest::newRow("ts, captures joined 22 s apart") << "joined.ts" << 13.04 << true << true;
     // the ffmpeg tool stops at the second recording's file header: each
     // recording as it decodes it alone
-    double recordings = 0;
-    for (const char* part : {"rec1.flv", "rec2.flv"})
-        recordings += std::max(pictureEnd(path(part)), soundSeconds(path(part)));
+    const double recordings = length("recordings");
     QTest::newRow("flv recordings joined, the clock restarts")
         << "restart.flv" << recordings << true << false;
     QTest::newRow("flv recordings joined, the clock leaps") << "leap.flv" << recordings << true << false;
@@ -1160,14 +1214,13 @@ void TestEngineLengths::decodedLength_data()
     // a leading empty edit is no content: whole as the part copied decodes
     // a later chain's pictures, where the first chain has none, are left
     // out of a profile with pictures: not whole; a profile of sound is
-    const double chains = soundSeconds(path("soundfirst.ogg"))
-        + std::max(pictureEnd(path("picturesnext.ogv")), soundSeconds(path("picturesnext.ogv")));
+    const double chains = length("sound then pictures");
     QTest::newRow("chained ogg, sound then pictures")
         << "soundthenpictures.ogv" << QByteArray("mp4") << 0 << 0.0 << chains << false;
     QTest::newRow("chained ogg, sound then pictures, to mp3")
         << "soundthenpictures.ogv" << QByteArray("mp3") << 0 << 0.0 << chains << true;
     QTest::newRow("m4a with a 2 s empty edit first")
-        << "late.m4a" << QByteArray("m4a") << 0 << 0.0 << soundSeconds(path("early.m4a")) << true;
+        << "late.m4a" << QByteArray("m4a") << 0 << 0.0 << length("early") << true;
 }
 
 void TestEngineLengths::decodedLength()
@@ -1408,7 +1461,7 @@ void TestEngineLengths::chainedSound_data()
     QTest::newRow("one opus file twenty times")
         << "twenty.opus" << QByteArray("m4a") << twenty << twenty << -1.0;
     QTest::newRow("cut within its last chain")
-        << "ratescut.ogg" << QByteArray("m4a") << rates << QStringList{"ratescut.ogg"} << m_cutChainSeconds;
+        << "ratescut.ogg" << QByteArray("m4a") << rates << QStringList{"ratescut.ogg"} << length("cut chain");
     QTest::newRow("second chain undecodable")
         << "ratedownbad.ogg" << QByteArray("m4a") << down << QStringList{"v44s.ogg"} << -1.0;
 }
@@ -1650,8 +1703,6 @@ void TestEngineLengths::joinedCaptures_data()
     QTest::addColumn<QStringList>("parts"); // the captures joined, as the tool reads each
     QTest::addColumn<double>("joint"); // where the first capture that opens in black begins, s
 
-    static const bool made = QFileInfo::exists(path("ab.ogv")) || makeJoinedCaptures(m_dir.path());
-    QVERIFY(made);
     QTest::newRow("two chains") << "ab.ogv" << QStringList{"a.ogv", "b.ogv"} << 3.4;
     QTest::newRow("three chains") << "aba.ogv" << QStringList{"a.ogv", "b.ogv", "a.ogv"} << 3.4;
     QTest::newRow("cut within its second chain") << "abcut.ogv" << QStringList{"a.ogv", "bcut.ogv"} << 3.4;
@@ -1761,8 +1812,6 @@ void TestEngineLengths::chainedTrim_data()
     QTest::addColumn<double>("length"); // s, 0: to the end
     QTest::addColumn<bool>("merge"); // as a merge item rather than a conversion
 
-    static const bool made = QFileInfo::exists(path("ab.ogv")) || makeJoinedCaptures(m_dir.path());
-    QVERIFY(made);
     const QStringList rates{"v22m.ogg", "v44s.ogg", "v48s.ogg"};
     const QStringList ab{"a.ogv", "b.ogv"};
     QTest::newRow("sound, in the first chain, to the end") << "rates.ogg" << rates << 2.0 << 0.0 << false;
@@ -1861,30 +1910,6 @@ void TestEngineLengths::capturesTrim_data()
     QTest::addColumn<double>("length"); // s, 0: to the end
     QTest::addColumn<bool>("merge"); // as a merge item rather than a conversion
 
-    // a blue capture, then a red one, 3.5 s each
-    const QString capture =
-        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=%1:s=160x120:r=25:d=3.5,noise=alls=6:allf=t "
-        "-f lavfi -i sine=f=%2:r=48000:d=3.5 %3 -output_ts_offset %4 %5";
-    const QString ts = "-c:v libx264 -preset veryfast -g 25 -c:a aac";
-    const QString ps = "-c:v mpeg2video -g 12 -c:a mp2 -f vob";
-    struct Joined
-    {
-        const char* name;
-        QString codecs;
-        double firstAt, secondAt; // where each capture's clock starts
-    };
-    static const bool made = [&] {
-        for (const Joined& j : {Joined{"leap.ts", ts, 0, 15}, Joined{"lower.ts", ts, 30, 0},
-                                Joined{"leap.mpg", ps, 0, 15}, Joined{"again.flv", ts, 0, 0}}) {
-            const QString first = path(QString("blue.") + j.name), second = path(QString("red.") + j.name);
-            if (!shell(capture.arg("blue", "440", j.codecs).arg(j.firstAt).arg(first))
-                || !shell(capture.arg("red", "660", j.codecs).arg(j.secondAt).arg(second))
-                || !shell(QString("cat %1 %2 > %3").arg(first, second, path(j.name))))
-                return false;
-        }
-        return true;
-    }();
-    QVERIFY(made);
     QTest::newRow("ts, clock leaps, after the joint, 1 s") << "leap.ts" << 4.5 << 1.0 << false;
     QTest::newRow("ts, clock leaps, across the joint, 3 s") << "leap.ts" << 3.0 << 3.0 << false;
     QTest::newRow("ts, clock leaps, after the joint, to the end") << "leap.ts" << 4.0 << 0.0 << false;
