@@ -7,6 +7,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <cmath>
+#include <cstdint>
 
 namespace mediatools {
 
@@ -70,6 +74,35 @@ inline bool decodes(const QString& path)
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
     return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0 && ffmpeg.readAllStandardError().isEmpty();
+}
+
+// A ramp's picture number (its grey, 16+2n) at the centre of a picture
+// block as the engine captures it (a BMP whose rows run top down, its
+// height stored negative), -1 for none.
+inline int blockRampFrame(const unsigned char* block)
+{
+    if (!block)
+        return -1;
+    const int w = int(block[18] | block[19] << 8),
+              h = -int32_t(block[22] | block[23] << 8 | block[24] << 16 | uint32_t(block[25]) << 24);
+    const unsigned char* centre = block + 54 + (size_t(h / 2) * w + w / 2) * 4;
+    return int(std::lround((centre[1] - 16) / 2.0));
+}
+
+// A ramp's picture number of every picture a file holds, in order, as the
+// ffmpeg command decodes them.
+inline QVector<int> rampFrames(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-v", "error", "-nostdin", "-i", path, "-vf", "crop=2:2:iw/2:ih/2", "-pix_fmt", "rgb24", "-f",
+             "rawvideo", "-"});
+    p.waitForFinished(-1);
+    const QByteArray raw = p.readAllStandardOutput();
+    QVector<int> frames;
+    for (int i = 0; i + 12 <= raw.size(); i += 12)
+        frames << int(std::lround((uchar(raw[i + 1]) - 16) / 2.0));
+    return frames;
 }
 
 } // namespace mediatools

@@ -2,6 +2,7 @@
 // choice confirmed with Ok, the task converted, and the output decoded. The
 // editor's own processed picture at the same time must agree with it.
 #include "HiddenEditorCost.h"
+#include "SettleEngineWorker.h"
 
 #include "../ResourceCopy.h"
 
@@ -111,17 +112,6 @@ struct Probe
     QPoint at;
     Colour colour;
 };
-
-// The editor's player has done what it was asked: its worker is idle and
-// this thread has taken its answers and the pictures it posted.
-void settle()
-{
-    do {
-        if (!QThreadPool::globalInstance()->waitForDone(testwait::kHangMs))
-            qFatal("the player's worker hangs");
-        QCoreApplication::sendPostedEvents();
-    } while (QThreadPool::globalInstance()->activeThreadCount() != 0);
-}
 
 // The processor time this process has used, in seconds.
 double processorSeconds()

@@ -2,6 +2,7 @@
 // engine: the output has the trimmed length, and it begins with the picture
 // the preview showed at the begin handle.
 #include "QueueTestUtil.h"
+#include "SettleEngineWorker.h"
 
 #include "../MediaTools.h"
 
@@ -33,6 +34,9 @@ using namespace queuetest;
 
 namespace {
 
+using mediatools::blockRampFrame;
+using mediatools::rampFrames;
+
 double probedDuration(const QString& path)
 {
     const QJsonObject root = mediatools::ffprobe(path);
@@ -46,45 +50,6 @@ bool ffmpeg(const QStringList& args)
     QProcess p;
     p.start("ffmpeg", QStringList{"-v", "error", "-nostdin", "-y"} + args);
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The ramp's picture number (luma 16+2n) at the centre of a picture block
-// as the engine captures it, -1 for none.
-int blockRampFrame(const unsigned char* block)
-{
-    if (!block)
-        return -1;
-    const int w = int(block[18] | block[19] << 8),
-              h = -int32_t(block[22] | block[23] << 8 | block[24] << 16 | uint32_t(block[25]) << 24);
-    const unsigned char* centre = block + 54 + (size_t(h / 2) * w + w / 2) * 4;
-    return int(std::lround((centre[1] - 16) / 2.0));
-}
-
-// The ramp's picture number of every picture a file holds, in order, as the
-// CLI decodes them.
-QVector<int> rampFrames(const QString& path)
-{
-    QProcess p;
-    p.start("ffmpeg",
-            {"-v", "error", "-nostdin", "-i", path, "-vf", "crop=2:2:iw/2:ih/2", "-pix_fmt", "rgb24", "-f",
-             "rawvideo", "-"});
-    p.waitForFinished(-1);
-    const QByteArray raw = p.readAllStandardOutput();
-    QVector<int> frames;
-    for (int i = 0; i + 12 <= raw.size(); i += 12)
-        frames << int(std::lround((uchar(raw[i + 1]) - 16) / 2.0));
-    return frames;
-}
-
-// The editor's player has done what it was asked: its worker is idle and
-// this thread has taken its answers.
-void settle()
-{
-    do {
-        if (!QThreadPool::globalInstance()->waitForDone(testwait::kHangMs))
-            qFatal("the player's worker hangs");
-        QCoreApplication::sendPostedEvents();
-    } while (QThreadPool::globalInstance()->activeThreadCount() != 0);
 }
 
 } // namespace

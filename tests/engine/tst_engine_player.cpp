@@ -2,6 +2,7 @@
 // their own time (frame n has luma 16+2n), preview = output against the
 // converter, frame delivery, threading and leaks, hostile files.
 #include "../Figures.h"
+#include "../MediaTools.h"
 #include "engine_test_util.h"
 
 #include <QDirIterator>
@@ -20,6 +21,9 @@
 using namespace etest;
 
 namespace {
+
+using mediatools::blockRampFrame;
+using mediatools::rampFrames;
 
 // The nice level of each of this process's threads.
 std::vector<int> threadNiceLevels()
@@ -82,33 +86,6 @@ struct Seen
     // The ramp's frame number from the centre's grey, 16+2n.
     int rampFrame() { return int(std::lround((at(w / 2, h / 2).g - 16) / 2.0)); }
 };
-
-// The ramp's frame number from a picture block's centre, -1 for none.
-int blockRampFrame(const unsigned char* block)
-{
-    if (!block)
-        return -1;
-    const int w = int(block[18] | block[19] << 8),
-              h = -int32_t(block[22] | block[23] << 8 | block[24] << 16 | uint32_t(block[25]) << 24);
-    const unsigned char* centre = block + 54 + (size_t(h / 2) * w + w / 2) * 4;
-    return int(std::lround((centre[1] - 16) / 2.0));
-}
-
-// The ramp's frame number of every picture a file holds, in order, as the
-// CLI decodes them.
-QVector<int> rampFrames(const QString& path)
-{
-    QProcess p;
-    p.start("ffmpeg",
-            {"-v", "error", "-nostdin", "-i", path, "-vf", "crop=2:2:iw/2:ih/2", "-pix_fmt", "rgb24", "-f",
-             "rawvideo", "-"});
-    p.waitForFinished(-1);
-    const QByteArray raw = p.readAllStandardOutput();
-    QVector<int> frames;
-    for (int i = 0; i + 12 <= raw.size(); i += 12)
-        frames << int(std::lround((uchar(raw[i + 1]) - 16) / 2.0));
-    return frames;
-}
 
 // A picture block's pixels as a Picture, for comparing with the CLI's.
 Picture fromBlock(const unsigned char* block, int w, int h)
