@@ -30,8 +30,6 @@ public:
     ChainDecoder& operator=(const ChainDecoder&) = delete;
 
     bool isOpen() const { return m_dec != nullptr; }
-    int index() const { return m_index; }
-    bool video() const { return m_video; }
     // How the decoders from now on open; reopen() takes it at once.
     void setOpener(Opener open) { m_open = std::move(open); }
     // A decoder for the reader's current chain in place of this one, which

@@ -1,7 +1,5 @@
 #include "media/decode_loop.h"
 
-#include "media/picture_at.h"
-
 #include "core/log.h"
 #include "media/decoder.h"
 #include "media/time_line.h"
