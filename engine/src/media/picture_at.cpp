@@ -12,10 +12,6 @@ namespace orv {
 
 namespace {
 
-// Packets read after a seek without any picture: the seek landed where
-// nothing decodes (past a stream's only key picture), so the reader tries
-// from further back.
-constexpr int kPacketsToFirstPicture = 3000;
 constexpr int64_t kFirstStepBackUs = 1000000;
 
 } // namespace
@@ -51,72 +47,78 @@ int64_t nominalFrameUs(const InputFile& input, int stream)
     return std::max<int64_t>(1000, av_rescale(1000000, r.den, r.num));
 }
 
-namespace {
+PictureSearch::PictureSearch(int64_t targetUs, int64_t frameUs, bool accurate, int64_t firstBackUs)
+    : m_targetUs(std::max<int64_t>(0, std::min(targetUs, kMaxTimeUs / 2)))
+    , m_frameUs(frameUs)
+    , m_accurate(accurate)
+    , m_backUs(std::max<int64_t>(0, firstBackUs))
+    , m_rule(m_targetUs, frameUs, false)
+    , m_heldUs(kUnknownUs)
+    , m_foundUs(kUnknownUs)
+    , m_lateUs(kUnknownUs)
+    , m_landedUs(kUnknownUs)
+{}
 
-// One try: decodes from `found`'s start and settles which picture the
-// time means, or tells that it started too late to tell (late).
-struct Try
-{
-    bool decided = false;
-    bool late = false;
-    bool any = false;
-};
+int64_t PictureSearch::tryAtUs() const { return m_backUs >= m_targetUs ? 0 : m_targetUs - m_backUs; }
 
-Try tryFrom(DecodeLoop& loop, const InputFile& input, int stream, int64_t targetUs, bool accurate,
-            PictureFound* found, AVFrame* out)
+void PictureSearch::start(bool fromStart)
 {
-    const AVStream* st = input.fmt()->streams[stream];
-    const int64_t fileStart = input.startTimeUs();
-    PictureAt rule(targetUs, nominalFrameUs(input, stream), found->fromStart);
-    FramePtr held(av_frame_alloc());
-    int64_t heldUs = kUnknownUs;
-    Try result;
-    int packets = 0;
-    const auto keep = [&](AVFrame* frame, int64_t t, bool still) {
-        found->pictureUs = t;
-        found->still = still;
-        if (out) {
-            av_frame_unref(out);
-            av_frame_move_ref(out, frame);
-        }
-        result.decided = true;
-    };
-    loop.run(
-        [&](int, AVFrame* frame) {
-            const int64_t t = frameTimeUs(frame, st, fileStart);
-            const bool first = !result.any;
-            result.any = true;
-            // without a time of its own the picture is taken as it comes
-            const PictureAt::Take take =
-                knownTime(t) ? rule.take(t, frameDurationUs(frame, st)) : PictureAt::Take::Meant;
-            if (take == PictureAt::Take::Late) {
-                result.late = true;
-                return false;
-            }
-            if (!accurate && first) {
-                keep(frame, t, false);
-                return false;
-            }
-            if (take == PictureAt::Take::Before) {
-                av_frame_unref(held.get());
-                av_frame_move_ref(held.get(), frame);
-                heldUs = t;
-                return true;
-            }
-            if (take == PictureAt::Take::HeldMeant)
-                keep(held.get(), heldUs, true);
-            else
-                keep(frame, t, false);
-            return false;
-        },
-        [&] { return result.any || ++packets <= kPacketsToFirstPicture; });
-    // read to the end before the time: the last picture is the one
-    if (!result.decided && !result.late && knownTime(heldUs))
-        keep(held.get(), heldUs, true);
-    return result;
+    m_fromStart = fromStart;
+    m_rule = PictureAt(m_targetUs, m_frameUs, fromStart);
+    m_any = false;
+    m_held.reset();
+    m_heldUs = kUnknownUs;
 }
 
-} // namespace
+PictureSearch::Next PictureSearch::found(FramePtr frame, int64_t timeUs, bool still)
+{
+    m_found = std::move(frame);
+    m_foundUs = timeUs;
+    m_still = still;
+    return Next::Found;
+}
+
+PictureSearch::Next PictureSearch::picture(FramePtr frame, int64_t timeUs, int64_t durationUs)
+{
+    const bool first = !m_any;
+    m_any = true;
+    const PictureAt::Take take = knownTime(timeUs) ? m_rule.take(timeUs, durationUs) : PictureAt::Take::Meant;
+    if (take == PictureAt::Take::Late) {
+        if (!knownTime(m_lateUs))
+            m_lateUs = timeUs;
+        // further back, by twice as far each time
+        m_backUs = std::max(m_backUs * 2, std::max(kFirstStepBackUs, m_frameUs));
+        return Next::Again;
+    }
+    if (first)
+        m_landedUs = timeUs;
+    if (!m_accurate && first)
+        return found(std::move(frame), timeUs, false);
+    if (take == PictureAt::Take::Before) {
+        m_held = std::move(frame);
+        m_heldUs = timeUs;
+        return Next::More;
+    }
+    if (take == PictureAt::Take::HeldMeant && m_held) {
+        m_following = std::move(frame);
+        return found(std::move(m_held), m_heldUs, true);
+    }
+    return found(std::move(frame), timeUs, false);
+}
+
+PictureSearch::Next PictureSearch::ended()
+{
+    // read to the end before the time: the last picture is the one
+    if (m_held) {
+        m_atEnd = true;
+        return found(std::move(m_held), m_heldUs, true);
+    }
+    if (m_fromStart)
+        return Next::None;
+    // the seek landed where nothing decodes
+    m_backUs = std::max(m_backUs * 2, std::max(kFirstStepBackUs, m_frameUs));
+    return Next::Again;
+}
 
 bool findPicture(InputFile& input, int stream, int64_t targetUs, bool accurate, PictureFound* found,
                  AVFrame* out)
@@ -131,17 +133,16 @@ bool findPicture(InputFile& input, int stream, int64_t targetUs, bool accurate, 
     std::vector<AVDiscard> discards;
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         discards.push_back(fmt->streams[i]->discard);
-    const auto restore = [&] {
-        for (unsigned i = 0; i < fmt->nb_streams && i < discards.size(); ++i)
-            fmt->streams[i]->discard = discards[i];
-    };
     loop.discardOthers();
+    const AVStream* st = fmt->streams[stream];
     const int64_t fileStart = input.startTimeUs();
     const CaptureIndex* captures = input.captures().get();
-    targetUs = std::max<int64_t>(0, std::min(targetUs, kMaxTimeUs / 2));
-    for (int64_t back = 0;;) {
-        const int64_t at = targetUs - back;
-        PictureFound tried;
+    PictureSearch search(targetUs, nominalFrameUs(input, stream), accurate);
+    PictureFound tried;
+    PictureSearch::Next next = PictureSearch::Next::Again;
+    while (next == PictureSearch::Next::Again) {
+        const int64_t at = search.tryAtUs();
+        tried = PictureFound();
         bool sought = false;
         if (at > 0 && captures) {
             // joined captures: the file's own clock does not tell the line
@@ -159,18 +160,39 @@ bool findPicture(InputFile& input, int stream, int64_t targetUs, bool accurate, 
             tried.fromStart = true;
             loop.seek(fileStart);
         }
-        const Try t = tryFrom(loop, input, stream, targetUs, accurate, &tried, out);
-        if (t.decided || tried.fromStart) {
-            restore();
-            if (t.decided)
-                *found = tried;
-            return t.decided;
-        }
-        // landed after the time, or where nothing decodes: further back
-        back = back ? back * 2 : std::max(kFirstStepBackUs, nominalFrameUs(input, stream));
-        if (back >= targetUs)
-            back = targetUs;
+        search.start(tried.fromStart);
+        next = PictureSearch::Next::More;
+        int packets = 0;
+        bool any = false;
+        loop.run(
+            [&](int, AVFrame* frame) {
+                any = true;
+                FramePtr f(av_frame_alloc());
+                if (!f)
+                    return false; // ended: what was held, if anything
+                av_frame_move_ref(f.get(), frame);
+                const int64_t t = frameTimeUs(f.get(), st, fileStart);
+                const int64_t duration = frameDurationUs(f.get(), st);
+                next = search.picture(std::move(f), t, duration);
+                return next == PictureSearch::Next::More;
+            },
+            [&] { return any || ++packets <= kPacketsToFirstPicture; });
+        if (next == PictureSearch::Next::More)
+            next = search.ended();
     }
+    for (unsigned i = 0; i < fmt->nb_streams && i < discards.size(); ++i)
+        fmt->streams[i]->discard = discards[i];
+    if (next != PictureSearch::Next::Found)
+        return false;
+    tried.pictureUs = search.foundUs();
+    tried.still = search.still();
+    *found = tried;
+    if (out) {
+        av_frame_unref(out);
+        if (FramePtr f = search.takeFound())
+            av_frame_move_ref(out, f.get());
+    }
+    return true;
 }
 
 } // namespace orv

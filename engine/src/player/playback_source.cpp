@@ -20,10 +20,6 @@ constexpr size_t kVideoQueue = 8;
 constexpr int64_t kAudioAheadAlone = 500000; // audio-only: 0.5 s queued
 constexpr int64_t kAudioAheadMax = 2000000; // beside video: never more than 2 s
 constexpr int64_t kBackStepUs = 1000000;
-// Packets read after a seek without a picture at or before the time: the
-// seek landed past a key picture (or where the decoder finds no start),
-// and steps back.
-constexpr int kPacketsToLanding = 3000;
 // A key picture gap learnt from seeks is taken up to this
 constexpr int64_t kMaxKeyGapUs = 20000000;
 // Enough for 1080p in real time; fewer threads keep a player's open and
@@ -201,56 +197,94 @@ void PlaybackSource::seekDemuxer(int64_t targetUs)
         avformat_flush(fmt);
 }
 
-void PlaybackSource::landAt(int64_t targetUs)
+void PlaybackSource::startAt(int64_t atUs)
+{
+    clearQueues();
+    seekDemuxer(atUs);
+    flushDecoders(atUs > 0);
+    m_vLineEndUs = m_aLineEndUs = std::max<int64_t>(atUs, 0);
+    m_packetsRead = 0;
+}
+
+int64_t PlaybackSource::firstBackUs() const
 {
     // In a container that keeps no index of its key pictures (a TS seeks by
     // its packets' times) a seek lands past the key picture before almost
-    // always: there a seek starts as far back as key pictures were seen
-    // apart, or, before two were seen in a row, as the key pictures a seek
+    // always: there a search starts as far back as key pictures were seen
+    // apart, or, before two were seen in a row, as the key pictures a search
     // found on either side of its time. A container with an index lands
     // after only by the pictures a key picture is shown late, and seeks
     // from its time.
-    int64_t after = INT64_MIN; // the first picture of a try that landed after
     const int64_t gap = m_keyGapUs > 0 ? m_keyGapUs : m_keysAroundUs;
-    int64_t back = gap > 0 ? gap + m_frameUs : 0;
-    for (;; back = std::max(back * 2, kBackStepUs)) {
-        const int64_t at = std::max<int64_t>(timeDiffUs(targetUs, back), 0);
-        clearQueues();
-        seekDemuxer(at);
-        flushDecoders(at > 0);
-        m_vLineEndUs = m_aLineEndUs = at;
-        // from the start, every picture follows on from the one before
-        if (at <= 0 || !m_vDec)
-            return;
-        m_packetsRead = 0;
-        std::deque<Pending> found;
-        bool landed = false;
-        while (!m_stop && m_packetsRead <= kPacketsToLanding) {
+    return gap > 0 ? gap + m_frameUs : 0;
+}
+
+PictureSearch::Next PlaybackSource::runSearch(PictureSearch& search, int64_t soundFromUs)
+{
+    const AVStream* st = m_input.fmt()->streams[m_vIndex];
+    PictureSearch::Next next = PictureSearch::Next::Again;
+    std::deque<Pending> sound; // decoded before a landing's picture
+    while (next == PictureSearch::Next::Again) {
+        const int64_t at = search.tryAtUs();
+        startAt(at);
+        search.start(at <= 0);
+        sound.clear();
+        bool any = false;
+        next = PictureSearch::Next::More;
+        while (next == PictureSearch::Next::More) {
+            if (m_stop)
+                return PictureSearch::Next::None;
+            if (!any && m_packetsRead > kPacketsToFirstPicture) {
+                next = search.ended();
+                break;
+            }
             FramePtr f;
             const Got got = decodeOne(&f);
             if (got == Got::None)
                 continue;
-            if (got == Got::End)
-                break;
-            if (got == Got::Video) {
+            if (got == Got::End) {
+                next = search.ended();
+            } else if (got == Got::Audio) {
+                if (!knownTime(soundFromUs)) {
+                    sound.push_back({got, std::move(f)});
+                    continue;
+                }
                 const int64_t t = timeOf(f.get());
-                landed = t <= targetUs;
-                if (landed && after != INT64_MIN && m_noKeyIndex)
-                    m_keysAroundUs = std::min(std::max(m_keysAroundUs, after - t), kMaxKeyGapUs);
-                if (!landed && after == INT64_MIN)
-                    after = t;
-                if (landed)
-                    found.push_back({got, std::move(f)});
-                break;
+                if (t == AV_NOPTS_VALUE || t + audioLengthUs(f.get()) > soundFromUs) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_audioQueuedUs += audioLengthUs(f.get());
+                    m_audio.push_back(std::move(f));
+                }
+            } else {
+                any = true;
+                const int64_t t = timeOf(f.get());
+                const int64_t duration = frameDurationUs(f.get(), st);
+                next = search.picture(std::move(f), t, duration);
             }
-            found.push_back({got, std::move(f)});
         }
-        if (landed || m_stop) {
-            m_pending = std::move(found);
-            return;
-        }
-        logf(LogDebug, "a seek to %.3f s landed after it; stepping back", double(at) / 1e6);
+        if (next == PictureSearch::Next::Again)
+            logf(LogDebug, "a seek to %.3f s landed after it; stepping back", double(at) / 1e6);
     }
+    if (next == PictureSearch::Next::Found && m_noKeyIndex && knownTime(search.lateUs())
+        && knownTime(search.landedUs()))
+        m_keysAroundUs =
+            std::min(std::max(m_keysAroundUs, search.lateUs() - search.landedUs()), kMaxKeyGapUs);
+    if (!knownTime(soundFromUs)) {
+        m_pending = std::move(sound);
+        if (next == PictureSearch::Next::Found)
+            m_pending.push_back({Got::Video, search.takeFound()});
+    }
+    return next;
+}
+
+void PlaybackSource::landAt(int64_t targetUs)
+{
+    if (!m_vDec) {
+        startAt(targetUs);
+        return;
+    }
+    PictureSearch search(targetUs, m_frameUs, false, firstBackUs());
+    runSearch(search, kUnknownUs);
 }
 
 void PlaybackSource::clearQueues()
@@ -407,56 +441,49 @@ FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd, bool* still)
         m_lastOutUs = INT64_MIN; // no need to go on from anywhere: we seek
         useThreadedDecoder();
     }
-    clearQueues();
     m_skipUntilUs = INT64_MIN;
-    landAt(targetUs);
-    // landAt starts the decode at a picture at or before the time
-    PictureAt rule(targetUs, m_frameUs, true);
-    FramePtr last;
-    while (true) {
-        FramePtr f;
-        const Got got = decodeOne(&f);
-        if (got == Got::None)
-            continue;
-        if (got == Got::End) {
-            *atEnd = true;
-            if (last)
-                m_lastOutUs = timeOf(last.get());
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_readerDone = true;
-            return last;
-        }
-        if (got == Got::Audio) {
-            const int64_t t = timeOf(f.get());
-            if (t == AV_NOPTS_VALUE || t + audioLengthUs(f.get()) > targetUs) {
+    const auto ended = [&] {
+        *atEnd = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_readerDone = true;
+    };
+    if (!m_vDec) {
+        // sound alone: it restarts at the time
+        startAt(targetUs);
+        while (true) {
+            FramePtr f;
+            const Got got = decodeOne(&f);
+            if (got == Got::End) {
+                ended();
+                return nullptr;
+            }
+            const int64_t t = got == Got::Audio ? timeOf(f.get()) : 0;
+            if (got == Got::Audio && (t == AV_NOPTS_VALUE || t + audioLengthUs(f.get()) > targetUs)) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_audioQueuedUs += audioLengthUs(f.get());
                 m_audio.push_back(std::move(f));
-                if (!m_vDec)
-                    return nullptr; // audio only: the sound restarts here
+                return nullptr;
             }
-            continue;
         }
-        const PictureAt::Take take =
-            rule.take(timeOf(f.get()), frameDurationUs(f.get(), m_input.fmt()->streams[m_vIndex]));
-        if (take == PictureAt::Take::Before) {
-            last = std::move(f);
-            continue;
-        }
-        if (take == PictureAt::Take::HeldMeant && last) {
-            // a still stretch: the picture before stays on screen, and
-            // this one comes next
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_video.push_front(std::move(f));
-            }
-            if (still)
-                *still = true;
-            f = std::move(last);
-        }
-        m_lastOutUs = timeOf(f.get());
-        return f;
     }
+    PictureSearch search(targetUs, m_frameUs, true, firstBackUs());
+    if (runSearch(search, targetUs) != PictureSearch::Next::Found) {
+        ended();
+        return nullptr;
+    }
+    FramePtr f = search.takeFound();
+    if (search.atEnd()) {
+        ended(); // the last picture before the time
+    } else if (FramePtr following = search.takeFollowing()) {
+        // a still stretch: the picture before stays on screen, and this
+        // one comes next
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_video.push_front(std::move(following));
+        if (still)
+            *still = true;
+    }
+    m_lastOutUs = timeOf(f.get());
+    return f;
 }
 
 FramePtr PlaybackSource::nextPicture()

@@ -8,6 +8,7 @@
 #include "media/chain_reader.h"
 #include "media/decoder.h"
 #include "media/input_file.h"
+#include "media/picture_at.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -97,9 +98,17 @@ private:
     void useThreadedDecoder();
     FramePtr nextPictureInner();
     void seekDemuxer(int64_t targetUs);
-    // Seeks so that the first picture decoded is at or before targetUs:
-    // the key picture before it, stepping back where the container's seek
-    // lands after it. The frames decoded to find it wait in m_pending.
+    // Seeks to atUs (<= 0: the file's start) with the decoders emptied.
+    void startAt(int64_t atUs);
+    // How far before its time a search's first try seeks.
+    int64_t firstBackUs() const;
+    // Drives the search with this reader. The sound decoded on the way is
+    // queued to play from soundFromUs on; with kUnknownUs it waits in
+    // m_pending instead, before the picture found.
+    PictureSearch::Next runSearch(PictureSearch& search, int64_t soundFromUs);
+    // Seeks so that the first picture decoded is at or before targetUs
+    // (PictureSearch, not accurate): the frames decoded to find it wait in
+    // m_pending.
     void landAt(int64_t targetUs);
     // Reads and decodes until one frame comes out of a decoder.
     Got decodeOne(FramePtr* out);
