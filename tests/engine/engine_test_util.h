@@ -2,6 +2,7 @@
 // that do not use the engine (ffprobe for streams, ffmpeg for pixels).
 #pragma once
 
+#include "../MediaTools.h"
 #include "../Waits.h"
 #include "orvalta.h"
 
@@ -38,6 +39,11 @@ inline bool ffmpeg(const QStringList& args)
     p.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + args);
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+
+// the ffmpeg tool's pipelines, one or several side by side
+using mediatools::shell;
+using mediatools::shellAll;
+using mediatools::sideBySide;
 
 inline QByteArray readAll(const QString& path)
 {

@@ -37,14 +37,6 @@ private:
 
 namespace {
 
-// Runs a shell pipeline (the ffmpeg tool, `cat`, `head -c`).
-bool shell(const QString& command)
-{
-    QProcess p;
-    p.start("sh", {"-c", command});
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // The output's sound, mono at 8 kHz.
 QVector<qint16> soundOf(const QString& path)
 {
@@ -444,9 +436,10 @@ void TestEngineMerger::cutsAndJoints()
         const QString capture =
             "ffmpeg -nostdin -v error -y -f lavfi -i color=%1:s=320x240:r=25:d=3.26 -f lavfi "
             "-i sine=f=%2:r=48000:d=3.26 -c:v libx264 -preset veryfast -g 25 -c:a aac %3";
-        QVERIFY(shell(capture.arg("green").arg(700).arg(dir + "/capture1.ts")));
-        QVERIFY(
-            shell(capture.arg("magenta").arg(1100).arg("-output_ts_offset 25.26 " + dir + "/capture2.ts")));
+        const QString failed = shellAll(
+            {capture.arg("green").arg(700).arg(dir + "/capture1.ts"),
+             capture.arg("magenta").arg(1100).arg("-output_ts_offset 25.26 " + dir + "/capture2.ts")});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY(shell(QString("cat %1/capture1.ts %1/capture2.ts > %1/joined.ts").arg(dir)));
     }
     const QString src = m_dir.filePath(item);
