@@ -45,6 +45,22 @@ using mediatools::shell;
 using mediatools::shellAll;
 using mediatools::sideBySide;
 
+// Runs the ffmpeg CLI as ffmpeg() does, once for each list of arguments,
+// side by side (sideBySide): none needs another's output. Returns the first
+// run that failed, or an empty string when all succeeded.
+inline QString ffmpegAll(const QList<QStringList>& runs)
+{
+    std::vector<char> made(size_t(runs.size()));
+    std::vector<std::function<void()>> jobs;
+    for (int k = 0; k < runs.size(); ++k)
+        jobs.push_back([&, k] { made[size_t(k)] = ffmpeg(runs[k]); });
+    sideBySide(jobs);
+    for (int k = 0; k < runs.size(); ++k)
+        if (!made[size_t(k)])
+            return "failed: ffmpeg " + runs[k].join(' ');
+    return {};
+}
+
 inline QByteArray readAll(const QString& path)
 {
     QFile f(path);
