@@ -33,7 +33,7 @@ function(lv_bundle_executable target bundle_dir)
 endfunction()
 
 # lv_add_test(name SOURCES a.cpp ... LIBS x y [XVFB] [APPLESS] [FIGURES] [SERIAL]
-#             [TIMEOUT s] [LABELS l ...])
+#             [TIMEOUT s] [COST s] [LABELS l ...])
 # Each test gets a bundle of its own with a fresh copy of the shipped
 # Resources at every build, so
 # every resource path it computes is right and tests never share data files.
@@ -46,8 +46,12 @@ endfunction()
 #            alone (RUN_SERIAL), label "serial"
 #   TIMEOUT: the bound that catches a hang, ten times the test's quiet
 #            time or more (default 300 s)
+#   COST:    about its quiet time, s, for a long test: ctest starts the
+#            costliest first, so that a long one started last does not keep
+#            the whole run waiting. ctest keeps it over the times it measured
+#            in earlier runs (which it uses for the tests without one).
 function(lv_add_test name)
-  cmake_parse_arguments(T "XVFB;APPLESS;FIGURES;SERIAL" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;APPLESS;FIGURES;SERIAL" "TIMEOUT;COST" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   set(bundle ${CMAKE_BINARY_DIR}/tests/${name}.app)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
@@ -87,6 +91,9 @@ function(lv_add_test name)
   math(EXPR function_timeout_ms "${T_TIMEOUT} * 1000")
   list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if(T_COST)
+    set_tests_properties(${name} PROPERTIES COST ${T_COST})
+  endif()
   set(labels ${T_LABELS})
   if(T_FIGURES)
     list(APPEND labels figures)
@@ -106,9 +113,9 @@ endfunction()
 # test ${name} itself then runs everything no part names, so a function or
 # row added later, or renamed, still runs. Call it once the test's
 # properties are set: the parts take them over, each with settings and data
-# folders of its own.
+# folders of its own. COST: about each part's quiet time, s (lv_add_test).
 function(lv_test_parts name)
-  cmake_parse_arguments(P "" "" "PARTS" ${ARGN})
+  cmake_parse_arguments(P "" "COST" "PARTS" ${ARGN})
   get_test_property(${name} ENVIRONMENT env)
   list(FILTER env EXCLUDE REGEX "^XDG_(CONFIG|DATA)_HOME=")
   set(properties TIMEOUT LABELS FIXTURES_REQUIRED PROCESSORS RUN_SERIAL RESOURCE_LOCK)
@@ -132,6 +139,9 @@ function(lv_test_parts name)
         set_property(TEST ${name}_part${n} PROPERTY ${property} ${value})
       endif()
     endforeach()
+    if(P_COST)
+      set_tests_properties(${name}_part${n} PROPERTIES COST ${P_COST})
+    endif()
   endforeach()
   list(JOIN named "|" named)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LV_TEST_OTHER_THAN=${named}")

@@ -5,12 +5,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRunnable>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace mediatools {
 
@@ -74,6 +80,48 @@ inline bool decodes(const QString& path)
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
     return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0 && ffmpeg.readAllStandardError().isEmpty();
+}
+
+// Runs a shell pipeline (the ffmpeg tool writing to a pipe, `cat`, `head -c`).
+inline bool shell(const QString& command)
+{
+    QProcess p;
+    p.start("sh", {"-c", command});
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Runs jobs side by side, at most as many at once as the machine has
+// cores, and returns when all have ended. A job does not use QTest's
+// checks: they belong to the test's own thread.
+inline void sideBySide(const std::vector<std::function<void()>>& jobs)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    for (const auto& job : jobs)
+        pool.start(QRunnable::create(job));
+    pool.waitForDone();
+}
+
+// Runs shell pipelines side by side (sideBySide), none needing another's
+// output. Returns the first that failed and what it wrote to stderr, or an
+// empty string when all succeeded.
+inline QString shellAll(const QStringList& commands)
+{
+    std::vector<QString> failed(size_t(commands.size()));
+    std::vector<std::function<void()>> jobs;
+    for (int k = 0; k < commands.size(); ++k)
+        jobs.push_back([&, k] {
+            QProcess p;
+            p.start("sh", {"-c", commands[k]});
+            if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                failed[size_t(k)] =
+                    "failed: " + commands[k] + "\n" + QString::fromLocal8Bit(p.readAllStandardError());
+        });
+    sideBySide(jobs);
+    for (const QString& f : failed)
+        if (!f.isEmpty())
+            return f;
+    return {};
 }
 
 // A ramp's picture number (its grey, 16+2n) at the centre of a picture

@@ -2,6 +2,7 @@
 // that do not use the engine (ffprobe for streams, ffmpeg for pixels).
 #pragma once
 
+#include "../MediaTools.h"
 #include "../Waits.h"
 #include "orvalta.h"
 
@@ -37,6 +38,27 @@ inline bool ffmpeg(const QStringList& args)
     QProcess p;
     p.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + args);
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// the ffmpeg tool's pipelines, one or several side by side
+using mediatools::shell;
+using mediatools::shellAll;
+using mediatools::sideBySide;
+
+// Runs the ffmpeg CLI as ffmpeg() does, once for each list of arguments,
+// side by side (sideBySide): none needs another's output. Returns the first
+// run that failed, or an empty string when all succeeded.
+inline QString ffmpegAll(const QList<QStringList>& runs)
+{
+    std::vector<char> made(size_t(runs.size()));
+    std::vector<std::function<void()>> jobs;
+    for (int k = 0; k < runs.size(); ++k)
+        jobs.push_back([&, k] { made[size_t(k)] = ffmpeg(runs[k]); });
+    sideBySide(jobs);
+    for (int k = 0; k < runs.size(); ++k)
+        if (!made[size_t(k)])
+            return "failed: ffmpeg " + runs[k].join(' ');
+    return {};
 }
 
 inline QByteArray readAll(const QString& path)

@@ -8,7 +8,6 @@
 #include "engine_test_util.h"
 
 #include <QDataStream>
-#include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 
@@ -66,14 +65,6 @@ private:
 };
 
 namespace {
-
-// Runs a shell pipeline (the ffmpeg tool writing to a pipe).
-bool shell(const QString& command)
-{
-    QProcess p;
-    p.start("sh", {"-c", command});
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // Rewrites the first Matroska Duration element (an 8-byte float, in the
 // segment's time scale of 1 ms) to `ms`.
@@ -553,49 +544,47 @@ double pictureEnd(const QString& file)
     return end;
 }
 
+// The media's commands in two steps, each run side by side: what the
+// ffmpeg tool makes from its own sources, then what is joined, looped or
+// copied from that.
+struct Commands
+{
+    QStringList make, join;
+};
+
 // Captures of picture and sound as the ffmpeg tool writes them, each
 // stream with its own random serial number, and joined byte for byte: the
 // second begins with 0.4 s of black and silence, which marks the joint in
 // both streams.
-bool makeJoinedCaptures(const QString& dir)
+void makeJoinedCaptures(const QString& dir, Commands& c)
 {
     const QString capture = "ffmpeg -nostdin -v error -y -f lavfi -i '%1' -f lavfi -i '%2' "
                             "-c:v libtheora -q:v 5 -c:a libvorbis %3";
-    const QString first =
-        capture.arg("testsrc=s=320x240:r=25:d=3.4", "sine=f=440:r=44100:d=3.4", dir + "/a.ogv");
-    const QString second =
-        capture.arg("color=c=black:s=320x240:r=25:d=0.4[b];testsrc2=s=320x240:r=25:d=6.5[t];"
-                    "[b][t]concat=n=2:v=1:a=0",
-                    "anullsrc=r=44100:cl=mono:d=0.4[q];sine=f=660:r=44100:d=6.5[n];"
-                    "[q][n]concat=n=2:v=0:a=1",
-                    dir + "/b.ogv");
-    if (!shell(first) || !shell(second))
-        return false;
-    if (!shell(QString("cd %1 && cat a.ogv b.ogv > ab.ogv && cat a.ogv b.ogv a.ogv > aba.ogv").arg(dir)))
-        return false;
+    c.make << capture.arg("testsrc=s=320x240:r=25:d=3.4", "sine=f=440:r=44100:d=3.4", dir + "/a.ogv");
+    c.make << capture.arg("color=c=black:s=320x240:r=25:d=0.4[b];testsrc2=s=320x240:r=25:d=6.5[t];"
+                          "[b][t]concat=n=2:v=1:a=0",
+                          "anullsrc=r=44100:cl=mono:d=0.4[q];sine=f=660:r=44100:d=6.5[n];"
+                          "[q][n]concat=n=2:v=0:a=1",
+                          dir + "/b.ogv");
+    // joined once and twice; the join cut halfway into the second capture,
+    // and that capture's part of the cut
+    c.join << QString("cd %1 && cat a.ogv b.ogv > ab.ogv && cat a.ogv b.ogv a.ogv > aba.ogv"
+                      " && head -c $(( $(stat -c %s a.ogv) + $(stat -c %s b.ogv) / 2 )) ab.ogv > abcut.ogv"
+                      " && tail -c +$(( $(stat -c %s a.ogv) + 1 )) abcut.ogv > bcut.ogv")
+                  .arg(dir);
     // a short capture that begins as the second does, joined to itself ten
     // times: its chains keep their serial numbers
-    const QString shortOne =
-        capture.arg("color=c=black:s=320x240:r=25:d=0.4[b];testsrc2=s=320x240:r=25:d=0.6[t];"
-                    "[b][t]concat=n=2:v=1:a=0",
-                    "anullsrc=r=44100:cl=mono:d=0.4[q];sine=f=660:r=44100:d=0.63[n];"
-                    "[q][n]concat=n=2:v=0:a=1",
-                    dir + "/c.ogv");
-    if (!shell(shortOne)
-        || !shell(QString("cd %1 && for i in 1 2 3 4 5 6 7 8 9 10; do cat c.ogv; done > c10.ogv").arg(dir)))
-        return false;
-    // cut halfway into the second capture, and that capture's part of it
-    const qint64 firstSize = QFileInfo(dir + "/a.ogv").size();
-    const qint64 cut = firstSize + QFileInfo(dir + "/b.ogv").size() / 2;
-    return shell(QString("cd %1 && head -c %2 ab.ogv > abcut.ogv && tail -c +%3 abcut.ogv > bcut.ogv")
-                     .arg(dir)
-                     .arg(cut)
-                     .arg(firstSize + 1));
+    c.make << capture.arg("color=c=black:s=320x240:r=25:d=0.4[b];testsrc2=s=320x240:r=25:d=0.6[t];"
+                          "[b][t]concat=n=2:v=1:a=0",
+                          "anullsrc=r=44100:cl=mono:d=0.4[q];sine=f=660:r=44100:d=0.63[n];"
+                          "[q][n]concat=n=2:v=0:a=1",
+                          dir + "/c.ogv");
+    c.join << QString("cd %1 && for i in 1 2 3 4 5 6 7 8 9 10; do cat c.ogv; done > c10.ogv").arg(dir);
 }
 
 // Blue captures, then red ones, 3.5 s each, joined byte for byte: the
 // second's clock leaps on, starts lower, or restarts (capturesTrim).
-bool makeColourCaptures(const QString& dir)
+void makeColourCaptures(const QString& dir, Commands& c)
 {
     const QString capture =
         "ffmpeg -nostdin -v error -y -f lavfi -i color=c=%1:s=160x120:r=25:d=3.5,noise=alls=6:allf=t "
@@ -611,12 +600,10 @@ bool makeColourCaptures(const QString& dir)
     for (const Joined& j : {Joined{"leap.ts", ts, 0, 15}, Joined{"lower.ts", ts, 30, 0},
                             Joined{"leap.mpg", ps, 0, 15}, Joined{"again.flv", ts, 0, 0}}) {
         const QString first = dir + "/blue." + j.name, second = dir + "/red." + j.name;
-        if (!shell(capture.arg("blue", "440", j.codecs).arg(j.firstAt).arg(first))
-            || !shell(capture.arg("red", "660", j.codecs).arg(j.secondAt).arg(second))
-            || !shell(QString("cat %1 %2 > %3").arg(first, second, dir + "/" + j.name)))
-            return false;
+        c.make << capture.arg("blue", "440", j.codecs).arg(j.firstAt).arg(first);
+        c.make << capture.arg("red", "660", j.codecs).arg(j.secondAt).arg(second);
+        c.join << QString("cat %1 %2 > %3").arg(first, second, dir + "/" + j.name);
     }
-    return true;
 }
 
 // Converts `length` s of `source` from `begin` s into `out` (0: to the end),
@@ -669,37 +656,206 @@ void TestEngineLengths::initTestCase()
         QVERIFY2(length("cut chain") > 0, "the media step did not end");
         return;
     }
+    Commands c;
     const QString av = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=%1 "
                        "-f lavfi -i sine=f=440:r=48000:d=%1 %2";
     // written to a pipe: no duration, no index, as a browser records
-    QVERIFY(
-        shell(av.arg(6).arg("-c:v libvpx -b:v 400k -c:a libopus -f webm - | cat > " + path("pipe.webm"))));
-    QVERIFY(shell(
-        av.arg(7).arg("-c:v libx264 -preset veryfast -c:a aac -f matroska - | cat > " + path("pipe.mkv"))));
+    c.make << av.arg(6).arg("-c:v libvpx -b:v 400k -c:a libopus -f webm - | cat > " + path("pipe.webm"));
+    c.make << av.arg(7).arg("-c:v libx264 -preset veryfast -c:a aac -f matroska - | cat > "
+                            + path("pipe.mkv"));
     // a 1.5 s clip looped four times into a pipe: the header states the
     // first loop's length, and there are no Cues
-    QVERIFY(shell(av.arg(1.5).arg("-c:v libx264 -preset veryfast -c:a aac " + path("loopclip.mkv"))));
-    QVERIFY(shell("ffmpeg -nostdin -v error -y -stream_loop 3 -i " + path("loopclip.mkv")
-                  + " -c copy -f matroska - > " + path("looped.mkv")));
+    c.make << av.arg(1.5).arg("-c:v libx264 -preset veryfast -c:a aac " + path("loopclip.mkv"));
+    c.join << "ffmpeg -nostdin -v error -y -stream_loop 3 -i " + path("loopclip.mkv")
+            + " -c copy -f matroska - > " + path("looped.mkv");
     // VBR MP3 without a Xing header, and ADTS AAC
-    QVERIFY(shell(vbrSound(true, "-c:a libmp3lame -q:a 2 -write_xing 0 " + path("loud.mp3"))));
-    QVERIFY(shell(vbrSound(false, "-c:a libmp3lame -q:a 2 -write_xing 0 " + path("quiet.mp3"))));
-    QVERIFY(shell(vbrSound(true, "-c:a aac -q:a 2 " + path("loud.aac"))));
-    // 2 s whose header says 0.1 s
-    QVERIFY(shell(av.arg(2).arg("-c:v libvpx -b:v 400k -c:a libopus " + path("lie.webm"))));
-    QVERIFY(rewriteDuration(path("lie.webm"), 100.0));
+    c.make << vbrSound(true, "-c:a libmp3lame -q:a 2 -write_xing 0 " + path("loud.mp3"));
+    c.make << vbrSound(false, "-c:a libmp3lame -q:a 2 -write_xing 0 " + path("quiet.mp3"));
+    c.make << vbrSound(true, "-c:a aac -q:a 2 " + path("loud.aac"));
+    // 2 s whose header says 0.1 s (rewritten below)
+    c.make << av.arg(2).arg("-c:v libvpx -b:v 400k -c:a libopus " + path("lie.webm"));
 
-    // 4 s whose headers state a little less: a Duration 0.25 s short, a
-    // Xing frame count 6 % short
-    QVERIFY(shell(av.arg(4).arg("-c:v libvpx -b:v 400k -c:a libopus " + path("short.webm"))));
+    // 4 s whose headers state a little less (rewritten below): a Duration
+    // 0.25 s short, a Xing frame count 6 % short
+    c.make << av.arg(4).arg("-c:v libvpx -b:v 400k -c:a libopus " + path("short.webm"));
+    c.make << "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=4 -ac 2 -c:a libmp3lame "
+              "-q:a 2 "
+            + path("short.mp3");
+
+    // the packets of live WebMs and Matroskas, rewritten below
+    c.make << av.arg(4).arg("-c:v libvpx -g 10 -b:v 400k -c:a libopus " + path("base.webm"));
+    c.make << av.arg(4).arg("-c:v libx264 -preset veryfast -g 10 -c:a aac " + path("base.mkv"));
+
+    // fragmented MP4s (a fragment at each key picture, or each 0.5 s of
+    // sound), whose fragments are stamped back below
+    const QString fragmented = " -movflags frag_keyframe+empty_moov+default_base_moof ";
+    c.make << QString("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=6 -c:v libx264 "
+                      "-preset veryfast -g 25")
+            + fragmented + path("frag_pictures.mp4");
+    c.make << "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=48000:d=6 -c:a aac -frag_duration 500000"
+            + fragmented + path("frag_sound.mp4");
+    c.make << av.arg(6).arg("-c:v libx264 -preset veryfast -g 25 -c:a aac" + fragmented
+                            + path("frag_both.mp4"));
+
+    // 14 s MP3s with the encoder's usual header (its delay and padding)
+    // at rates an output of 44.1 kHz resamples, and one cut 0.5 s short
+    // (below)
+    for (int rate : {8000, 11025, 22050, 32000, 48000})
+        c.make << QString("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=700:d=14:sample_rate=%1 "
+                          "-c:a libmp3lame -b:a 64k %2")
+                      .arg(rate)
+                      .arg(path(QString("lame%1.mp3").arg(rate)));
+    // an M4A copied with a leading empty edit of 2 s, which its movie
+    // header counts and its content does not
+    c.make << "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=6.5 -c:a aac "
+            + path("early.m4a");
+    c.join << "ffmpeg -nostdin -v error -y -i " + path("early.m4a") + " -c copy -output_ts_offset 2 "
+            + path("late.m4a");
+    // two 6 s captures joined byte for byte, as recordings are joined (a
+    // recorder's fixed serial numbers: the demuxer reads on into the second
+    // chain, whose length alone its last pages tell); and one whose second
+    // chain's headers no decoder takes (damaged below)
+    const QString capture = "ffmpeg -nostdin -v error -y -f lavfi -i %1=s=320x240:r=25:d=6 "
+                            "-f lavfi -i sine=f=%2:r=44100:d=6 %3 -c:v libtheora -q:v 5 -c:a libvorbis "
+                            "-fflags +bitexact %4";
+    for (const char* sound : {"", "sound"}) {
+        const QString kind = sound[0] ? "-map 0:v -map 1:a" : "-map 0:v";
+        c.make << capture.arg("testsrc", "440", kind, path(QString("first%1.ogv").arg(sound)));
+        c.make << capture.arg("testsrc2", "660", kind, path(QString("second%1.ogv").arg(sound)));
+        c.join << QString("cat %1 %2 > %3")
+                      .arg(path(QString("first%1.ogv").arg(sound)), path(QString("second%1.ogv").arg(sound)),
+                           path(QString("chain%1.ogv").arg(sound)));
+    }
+    // a chain of sound alone, then one of picture and sound
+    c.make << "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=3 -c:a libvorbis "
+            + path("soundfirst.ogg");
+    c.make << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=3 -f lavfi -i "
+              "sine=f=660:r=44100:d=3 -c:v libtheora -q:v 5 -c:a libvorbis "
+            + path("picturesnext.ogv");
+    c.join << QString("cat %1 %2 > %3")
+                  .arg(path("soundfirst.ogg"), path("picturesnext.ogv"), path("soundthenpictures.ogv"));
+    // a picture whose sound track yields nothing (its edit list moved below)
+    c.make << av.arg(4).arg("-c:v libx264 -bf 0 -preset veryfast -c:a aac " + path("nosound.mp4"));
+
+    // two 6.5 s transport stream captures joined byte for byte, the
+    // second's clock 22 s on from the first's end; and one capture whose
+    // sound alone leaps 12 s while its pictures go on
+    const QString ts =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=%1 "
+        "-f lavfi -i \"sine=f=440:r=48000:d=%2\" -c:v libx264 -preset veryfast -g 25 -c:a aac %3";
+    c.make << ts.arg(6.5).arg(6.5).arg(path("capture1.ts"));
+    c.make << ts.arg(6.5).arg(6.5).arg("-output_ts_offset 28.5 " + path("capture2.ts"));
+    c.join << QString("cat %1 %2 > %3").arg(path("capture1.ts"), path("capture2.ts"), path("joined.ts"));
+    c.make << ts.arg(20).arg("8,asetpts='if(lt(T,4),PTS,PTS+12/TB)'").arg(path("soundgap.ts"));
+    // FLV recordings of 3 s and 2 s joined byte for byte, the second's
+    // clock restarting at 0 or leaping 17 s on
+    const QString flv = "ffmpeg -nostdin -v error -y -f lavfi -i %1=s=320x240:r=25:d=%2 -f lavfi -i "
+                        "sine=f=%3:r=44100:d=%2 -c:v libx264 -preset veryfast -g 25 -c:a aac %4";
+    c.make << flv.arg("testsrc").arg(3).arg(440).arg(path("rec1.flv"));
+    c.make << flv.arg("testsrc2").arg(2).arg(660).arg(path("rec2.flv"));
+    c.make << flv.arg("testsrc2").arg(2).arg(660).arg("-output_ts_offset 20 " + path("rec2late.flv"));
+    c.join << QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2.flv"), path("restart.flv"));
+    c.join << QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2late.flv"), path("leap.flv"));
+    // and two of 3 s, whose last tag's time is the header's length
+    c.make << flv.arg("testsrc2").arg(3).arg(660).arg(path("rec3.flv"));
+    c.join << QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec3.flv"), path("like.flv"));
+    // four 1 s captures joined byte for byte, each clock 12 s on from the
+    // end of the one before: fewer sound frames than a leap waits for; with
+    // pictures and of sound alone
+    QStringList shorts, soundShorts;
+    for (int k = 0; k < 4; ++k) {
+        const QString offset = QString("-bf 0 -output_ts_offset %1 ").arg(13 * k);
+        c.make << ts.arg(1).arg(1).arg(offset + path(QString("short%1.ts").arg(k)));
+        c.make << QString("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=48000:d=1 -c:a aac "
+                          "-output_ts_offset %1 %2")
+                      .arg(13 * k)
+                      .arg(path(QString("soundshort%1.ts").arg(k)));
+        shorts << path(QString("short%1.ts").arg(k));
+        soundShorts << path(QString("soundshort%1.ts").arg(k));
+    }
+    c.join << QString("cat %1 > %2").arg(shorts.join(' '), path("shorts.ts"));
+    c.join << QString("cat %1 > %2").arg(soundShorts.join(' '), path("soundshorts.ts"));
+
+    // sound whose container states more than the decoder yields of its
+    // last packet (ALAC in CAF), and sound containers cut to 60 % of their
+    // bytes (below), whose headers still declare the whole
+    const QString tone = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=%1:sample_rate=44100:d=%2 -ac 2 %3";
+    c.make << tone.arg(1100).arg(20).arg("-c:a alac " + path("alac.caf"));
+    const char* const toneKinds[] = {"wav", "w64", "aiff", "wma"};
+    for (const char* kind : toneKinds) {
+        const QString file = path(QString("tone.%1").arg(kind));
+        c.make << tone.arg(440).arg(10).arg(QString(kind) == "wma" ? "-c:a wmav2 " + file : file);
+    }
+    // a 20 s PCM CAF and a low-rate WMA, whose demuxer guesses more than its
+    // header declares from the bit rate of what is left near its end, cut
+    // (below) to 30, 60 and 90 %
+    const QString pcm = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:sample_rate=48000:d=20 %1";
+    c.make << pcm.arg("-c:a pcm_s16le " + path("tone.caf"));
+    c.make << pcm.arg("-ac 1 -b:a 32k -c:a wmav2 " + path("mono.wma"));
+
+    // sound files joined byte for byte, each with a serial number of its
+    // own as encoders write them: chains at other rates and layouts than the
+    // first one's, and at the same; a copy cut within a page of its last
+    // chain; and one whose second chain's headers no decoder takes (both
+    // below)
+    const QString part = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=%1:r=%2:d=%3 -ac %4 -c:a %5 %6";
+    const struct
+    {
+        const char* name;
+        int rate, channels;
+        double seconds;
+        const char* codec;
+    } parts[] = {
+        {"v22m.ogg", 22050, 1, 5.3, "libvorbis"},
+        {"v44s.ogg", 44100, 2, 4.6, "libvorbis"},
+        {"v48s.ogg", 48000, 2, 3.1, "libvorbis"},
+        {"v44m.ogg", 44100, 1, 3.2, "libvorbis"},
+        {"v44t.ogg", 44100, 2, 2.9, "libvorbis"},
+        {"f44s.oga", 44100, 2, 3.9, "flac"},
+        {"f32m.oga", 32000, 1, 4.4, "flac"},
+        {"o24m.opus", 24000, 1, 3.3, "libopus"},
+        {"o48s.opus", 48000, 2, 2.7, "libopus"},
+        // three pre-skips: libopus's own, its low delay one, the native encoder's
+        {"p1.opus", 48000, 1, 3.0, "libopus"},
+        {"p2.opus", 48000, 1, 4.0, "libopus -application lowdelay"},
+        {"p3.opus", 48000, 1, 2.5, "opus -strict -2"},
+        {"once.opus", 48000, 1, 1.0, "libopus"},
+    };
+    int freq = 440;
+    for (const auto& p : parts)
+        c.make << part.arg(freq += 110).arg(p.rate).arg(p.seconds).arg(p.channels).arg(p.codec, path(p.name));
+    const QMap<QString, QStringList> joins = {
+        {"rates.ogg", {"v22m.ogg", "v44s.ogg", "v48s.ogg"}},
+        {"ratedown.ogg", {"v44s.ogg", "v22m.ogg"}},
+        {"layouts.ogg", {"v44m.ogg", "v44s.ogg"}},
+        {"samerate.ogg", {"v44s.ogg", "v44t.ogg"}},
+        {"rates.oga", {"f44s.oga", "f32m.oga"}},
+        {"chains.opus", {"o24m.opus", "o48s.opus"}},
+        {"preskips.opus", {"p1.opus", "p2.opus", "p3.opus"}},
+        {"twenty.opus", QVector<QString>(20, "once.opus").toList()},
+    };
+    for (auto it = joins.begin(); it != joins.end(); ++it) {
+        QStringList files;
+        for (const QString& name : it.value())
+            files << path(name);
+        c.join << QString("cat %1 > %2").arg(files.join(' '), path(it.key()));
+    }
+    makeJoinedCaptures(m_dir.path(), c);
+    makeColourCaptures(m_dir.path(), c);
+
+    // no command needs another's output but a join its parts'
+    QString failed = shellAll(c.make);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    failed = shellAll(c.join);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    // 2 s whose header says 0.1 s; a Duration 0.25 s short, a Xing frame
+    // count 6 % short
+    QVERIFY(rewriteDuration(path("lie.webm"), 100.0));
     QVERIFY(rewriteDuration(path("short.webm"), 3750.0));
-    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=4 -ac 2 -c:a libmp3lame "
-                  "-q:a 2 "
-                  + path("short.mp3")));
     QVERIFY(shortenXing(path("short.mp3"), 0.94));
 
     // live WebMs whose clusters (one each 0.4 s) are stamped wrongly
-    QVERIFY(shell(av.arg(4).arg("-c:v libvpx -g 10 -b:v 400k -c:a libopus " + path("base.webm"))));
     Packets src;
     QVERIFY(readPackets(path("base.webm"), src));
     const QVector<QPair<QString, ClusterTime>> kinds = {
@@ -726,7 +882,6 @@ void TestEngineLengths::initTestCase()
     QVERIFY(writeAll(path("stamp.webm"), liveWebm(stamped, [](int, int, qint64 ms) { return quint64(ms); })));
     // live H.264/AAC Matroskas: one cluster stamped 0; clusters that leap
     // by 24 h, one of them 0.2 s early
-    QVERIFY(shell(av.arg(4).arg("-c:v libx264 -preset veryfast -g 10 -c:a aac " + path("base.mkv"))));
     Packets avc;
     QVERIFY(readPackets(path("base.mkv"), avc));
     QVERIFY(writeAll(path("backonce.mkv"), liveWebm(avc, [](int k, int n, qint64 ms) {
@@ -736,19 +891,9 @@ void TestEngineLengths::initTestCase()
                          return k < n / 2 ? quint64(ms) : quint64(ms) + k24h - (k == n / 2 + 2 ? 200 : 0);
                      })));
 
-    // fragmented MP4s (a fragment at each key picture, or each 0.5 s of
-    // sound) with fragments stamped back: the demuxer marks what steps back
-    // to be thrown away after decoding
-    const QString fragmented = " -movflags frag_keyframe+empty_moov+default_base_moof ";
-    QVERIFY(shell(QString("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=6 -c:v libx264 "
-                          "-preset veryfast -g 25")
-                  + fragmented + path("frag_pictures.mp4")));
+    // fragmented MP4s with fragments stamped back: the demuxer marks what
+    // steps back to be thrown away after decoding
     QVERIFY(QFile::copy(path("frag_pictures.mp4"), path("frag_restart.mp4")));
-    QVERIFY(
-        shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=48000:d=6 -c:a aac -frag_duration 500000"
-              + fragmented + path("frag_sound.mp4")));
-    QVERIFY(shell(
-        av.arg(6).arg("-c:v libx264 -preset veryfast -g 25 -c:a aac" + fragmented + path("frag_both.mp4"))));
     QVERIFY(QFile::copy(path("frag_both.mp4"), path("frag_back.mp4")));
     // one fragment stamped 0
     QVERIFY(restampFragments(path("frag_pictures.mp4"), [](int k, double s) { return k == 1 ? 0.0 : s; }));
@@ -759,110 +904,17 @@ void TestEngineLengths::initTestCase()
     // 0.2 s back: over what came before, no restart
     QVERIFY(restampFragments(path("frag_back.mp4"), [](int k, double s) { return k == 3 ? s - 0.2 : s; }));
 
-    // 14 s MP3s with the encoder's usual header (its delay and padding)
-    // at rates an output of 44.1 kHz resamples, and one cut 0.5 s short
-    for (int rate : {8000, 11025, 22050, 32000, 48000})
-        QVERIFY(shell(QString("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=700:d=14:sample_rate=%1 "
-                              "-c:a libmp3lame -b:a 64k %2")
-                          .arg(rate)
-                          .arg(path(QString("lame%1.mp3").arg(rate)))));
-    // an M4A copied with a leading empty edit of 2 s, which its movie
-    // header counts and its content does not
-    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=6.5 -c:a aac "
-                  + path("early.m4a")));
-    QVERIFY(shell("ffmpeg -nostdin -v error -y -i " + path("early.m4a") + " -c copy -output_ts_offset 2 "
-                  + path("late.m4a")));
     QByteArray lame = readAll(path("lame22050.mp3"));
     lame.chop(64000 / 8 / 2);
     QVERIFY(writeAll(path("lamecut.mp3"), lame));
-    // two 6 s captures joined byte for byte, as recordings are joined (a
-    // recorder's fixed serial numbers: the demuxer reads on into the second
-    // chain, whose length alone its last pages tell); and one whose second
-    // chain's headers no decoder takes
-    const QString capture = "ffmpeg -nostdin -v error -y -f lavfi -i %1=s=320x240:r=25:d=6 "
-                            "-f lavfi -i sine=f=%2:r=44100:d=6 %3 -c:v libtheora -q:v 5 -c:a libvorbis "
-                            "-fflags +bitexact %4";
-    for (const char* sound : {"", "sound"}) {
-        const QString kind = sound[0] ? "-map 0:v -map 1:a" : "-map 0:v";
-        QVERIFY(shell(capture.arg("testsrc", "440", kind, path(QString("first%1.ogv").arg(sound)))));
-        QVERIFY(shell(capture.arg("testsrc2", "660", kind, path(QString("second%1.ogv").arg(sound)))));
-        QVERIFY(
-            shell(QString("cat %1 %2 > %3")
-                      .arg(path(QString("first%1.ogv").arg(sound)), path(QString("second%1.ogv").arg(sound)),
-                           path(QString("chain%1.ogv").arg(sound)))));
-    }
-    // a chain of sound alone, then one of picture and sound
-    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=44100:d=3 -c:a libvorbis "
-                  + path("soundfirst.ogg")));
-    QVERIFY(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=3 -f lavfi -i "
-                  "sine=f=660:r=44100:d=3 -c:v libtheora -q:v 5 -c:a libvorbis "
-                  + path("picturesnext.ogv")));
-    QVERIFY(shell(QString("cat %1 %2 > %3")
-                      .arg(path("soundfirst.ogg"), path("picturesnext.ogv"), path("soundthenpictures.ogv"))));
     QVERIFY(QFile::copy(path("chainsound.ogv"), path("chainbad.ogv")));
     QVERIFY(damageSecondChain(path("chainbad.ogv")));
-    // a picture whose sound track yields nothing
-    QVERIFY(shell(av.arg(4).arg("-c:v libx264 -bf 0 -preset veryfast -c:a aac " + path("nosound.mp4"))));
     QVERIFY(soundPastItsMedia(path("nosound.mp4")));
 
-    // two 6.5 s transport stream captures joined byte for byte, the
-    // second's clock 22 s on from the first's end; and one capture whose
-    // sound alone leaps 12 s while its pictures go on
-    const QString ts =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=%1 "
-        "-f lavfi -i \"sine=f=440:r=48000:d=%2\" -c:v libx264 -preset veryfast -g 25 -c:a aac %3";
-    QVERIFY(shell(ts.arg(6.5).arg(6.5).arg(path("capture1.ts"))));
-    QVERIFY(shell(ts.arg(6.5).arg(6.5).arg("-output_ts_offset 28.5 " + path("capture2.ts"))));
-    QVERIFY(
-        shell(QString("cat %1 %2 > %3").arg(path("capture1.ts"), path("capture2.ts"), path("joined.ts"))));
-    QVERIFY(shell(ts.arg(20).arg("8,asetpts='if(lt(T,4),PTS,PTS+12/TB)'").arg(path("soundgap.ts"))));
-    // FLV recordings of 3 s and 2 s joined byte for byte, the second's
-    // clock restarting at 0 or leaping 17 s on
-    const QString flv = "ffmpeg -nostdin -v error -y -f lavfi -i %1=s=320x240:r=25:d=%2 -f lavfi -i "
-                        "sine=f=%3:r=44100:d=%2 -c:v libx264 -preset veryfast -g 25 -c:a aac %4";
-    QVERIFY(shell(flv.arg("testsrc").arg(3).arg(440).arg(path("rec1.flv"))));
-    QVERIFY(shell(flv.arg("testsrc2").arg(2).arg(660).arg(path("rec2.flv"))));
-    QVERIFY(shell(flv.arg("testsrc2").arg(2).arg(660).arg("-output_ts_offset 20 " + path("rec2late.flv"))));
-    QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2.flv"), path("restart.flv"))));
-    QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec2late.flv"), path("leap.flv"))));
-    // and two of 3 s, whose last tag's time is the header's length
-    QVERIFY(shell(flv.arg("testsrc2").arg(3).arg(660).arg(path("rec3.flv"))));
-    QVERIFY(shell(QString("cat %1 %2 > %3").arg(path("rec1.flv"), path("rec3.flv"), path("like.flv"))));
-    // four 1 s captures joined byte for byte, each clock 12 s on from the
-    // end of the one before: fewer sound frames than a leap waits for; with
-    // pictures and of sound alone
-    QStringList shorts, soundShorts;
-    for (int k = 0; k < 4; ++k) {
-        const QString offset = QString("-bf 0 -output_ts_offset %1 ").arg(13 * k);
-        QVERIFY(shell(ts.arg(1).arg(1).arg(offset + path(QString("short%1.ts").arg(k)))));
-        QVERIFY(shell(QString("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:r=48000:d=1 -c:a aac "
-                              "-output_ts_offset %1 %2")
-                          .arg(13 * k)
-                          .arg(path(QString("soundshort%1.ts").arg(k)))));
-        shorts << path(QString("short%1.ts").arg(k));
-        soundShorts << path(QString("soundshort%1.ts").arg(k));
-    }
-    QVERIFY(shell(QString("cat %1 > %2").arg(shorts.join(' '), path("shorts.ts"))));
-    QVERIFY(shell(QString("cat %1 > %2").arg(soundShorts.join(' '), path("soundshorts.ts"))));
-
-    // sound whose container states more than the decoder yields of its
-    // last packet (ALAC in CAF), and sound containers cut to 60 % of their
-    // bytes, whose headers still declare the whole
-    const QString tone = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=%1:sample_rate=44100:d=%2 -ac 2 %3";
-    QVERIFY(shell(tone.arg(1100).arg(20).arg("-c:a alac " + path("alac.caf"))));
     QVERIFY(cafTableFirst(path("alac.caf")));
     QVERIFY(cutFile(path("alac.caf"), path("alaccut.caf"), 0.6));
-    for (const char* kind : {"wav", "w64", "aiff", "wma"}) {
-        const QString file = path(QString("tone.%1").arg(kind));
-        QVERIFY(shell(tone.arg(440).arg(10).arg(QString(kind) == "wma" ? "-c:a wmav2 " + file : file)));
-        QVERIFY(cutFile(file, path(QString("tonecut.%1").arg(kind)), 0.6));
-    }
-    // a 20 s PCM CAF and a low-rate WMA, whose demuxer guesses more than its
-    // header declares from the bit rate of what is left near its end, cut
-    // to 30, 60 and 90 %
-    const QString pcm = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:sample_rate=48000:d=20 %1";
-    QVERIFY(shell(pcm.arg("-c:a pcm_s16le " + path("tone.caf"))));
-    QVERIFY(shell(pcm.arg("-ac 1 -b:a 32k -c:a wmav2 " + path("mono.wma"))));
+    for (const char* kind : toneKinds)
+        QVERIFY(cutFile(path(QString("tone.%1").arg(kind)), path(QString("tonecut.%1").arg(kind)), 0.6));
     for (int share : {30, 60, 90})
         for (const char* kind : {"tone.caf", "mono.wma"})
             QVERIFY(cutFile(path(kind), path(QString("%1.%2").arg(share).arg(kind)), share / 100.0));
@@ -870,60 +922,11 @@ void TestEngineLengths::initTestCase()
     QVERIFY(setWavDataSize(path("tone.wav"), path("size0.wav"), 0));
     QVERIFY(setWavDataSize(path("tone.wav"), path("sizeones.wav"), 0xFFFFFFFFu));
 
-    // sound files joined byte for byte, each with a serial number of its
-    // own as encoders write them: chains at other rates and layouts than the
-    // first one's, and at the same; a copy cut within a page of its last
-    // chain; and one whose second chain's headers no decoder takes
-    const QString part = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=%1:r=%2:d=%3 -ac %4 -c:a %5 %6";
-    const struct
-    {
-        const char* name;
-        int rate, channels;
-        double seconds;
-        const char* codec;
-    } parts[] = {
-        {"v22m.ogg", 22050, 1, 5.3, "libvorbis"},
-        {"v44s.ogg", 44100, 2, 4.6, "libvorbis"},
-        {"v48s.ogg", 48000, 2, 3.1, "libvorbis"},
-        {"v44m.ogg", 44100, 1, 3.2, "libvorbis"},
-        {"v44t.ogg", 44100, 2, 2.9, "libvorbis"},
-        {"f44s.oga", 44100, 2, 3.9, "flac"},
-        {"f32m.oga", 32000, 1, 4.4, "flac"},
-        {"o24m.opus", 24000, 1, 3.3, "libopus"},
-        {"o48s.opus", 48000, 2, 2.7, "libopus"},
-        // three pre-skips: libopus's own, its low delay one, the native encoder's
-        {"p1.opus", 48000, 1, 3.0, "libopus"},
-        {"p2.opus", 48000, 1, 4.0, "libopus -application lowdelay"},
-        {"p3.opus", 48000, 1, 2.5, "opus -strict -2"},
-        {"once.opus", 48000, 1, 1.0, "libopus"},
-    };
-    int freq = 440;
-    for (const auto& p : parts)
-        QVERIFY(shell(
-            part.arg(freq += 110).arg(p.rate).arg(p.seconds).arg(p.channels).arg(p.codec, path(p.name))));
-    const QMap<QString, QStringList> joins = {
-        {"rates.ogg", {"v22m.ogg", "v44s.ogg", "v48s.ogg"}},
-        {"ratedown.ogg", {"v44s.ogg", "v22m.ogg"}},
-        {"layouts.ogg", {"v44m.ogg", "v44s.ogg"}},
-        {"samerate.ogg", {"v44s.ogg", "v44t.ogg"}},
-        {"rates.oga", {"f44s.oga", "f32m.oga"}},
-        {"chains.opus", {"o24m.opus", "o48s.opus"}},
-        {"preskips.opus", {"p1.opus", "p2.opus", "p3.opus"}},
-        {"twenty.opus", QVector<QString>(20, "once.opus").toList()},
-    };
-    for (auto it = joins.begin(); it != joins.end(); ++it) {
-        QStringList files;
-        for (const QString& name : it.value())
-            files << path(name);
-        QVERIFY(shell(QString("cat %1 > %2").arg(files.join(' '), path(it.key()))));
-    }
     const qint64 granule = cutWithinLastChain(path("rates.ogg"), path("ratescut.ogg"));
     QVERIFY(granule > 0);
     m_lengths.insert("cut chain", granule / 48000.0);
     QVERIFY(QFile::copy(path("ratedown.ogg"), path("ratedownbad.ogg")));
     QVERIFY(damageSecondChain(path("ratedownbad.ogg")));
-    QVERIFY(makeJoinedCaptures(m_dir.path()));
-    QVERIFY(makeColourCaptures(m_dir.path()));
     measure();
     if (m_dir.making()) {
         QByteArray made;
@@ -936,23 +939,36 @@ void TestEngineLengths::initTestCase()
 
 void TestEngineLengths::measure()
 {
+    // every decode the lengths below add up, side by side
+    const QStringList pictureFiles{"looped.mkv", "short0.ts", "short1.ts", "short2.ts",       "short3.ts",
+                                   "rec1.flv",   "rec2.flv",  "rec3.flv",  "picturesnext.ogv"};
+    const QStringList soundFiles{"soundshort0.ts",   "soundshort1.ts", "soundshort2.ts", "soundshort3.ts",
+                                 "rec1.flv",         "rec2.flv",       "rec3.flv",       "soundfirst.ogg",
+                                 "picturesnext.ogv", "early.m4a"};
+    std::vector<double> pictureEnds(size_t(pictureFiles.size())), soundLengths(size_t(soundFiles.size()));
+    std::vector<std::function<void()>> decodes;
+    for (int k = 0; k < pictureFiles.size(); ++k)
+        decodes.push_back([&, k] { pictureEnds[size_t(k)] = pictureEnd(path(pictureFiles[k])); });
+    for (int k = 0; k < soundFiles.size(); ++k)
+        decodes.push_back([&, k] { soundLengths[size_t(k)] = soundSeconds(path(soundFiles[k])); });
+    sideBySide(decodes);
+    auto picturesOf = [&](const QString& file) { return pictureEnds[size_t(pictureFiles.indexOf(file))]; };
+    auto soundOf = [&](const QString& file) { return soundLengths[size_t(soundFiles.indexOf(file))]; };
+
     // a recording's length: its longer stream
-    auto recording = [&](const char* file) {
-        return std::max(pictureEnd(path(file)), soundSeconds(path(file)));
-    };
-    m_lengths.insert("looped", pictureEnd(path("looped.mkv")));
+    auto recording = [&](const QString& file) { return std::max(picturesOf(file), soundOf(file)); };
+    m_lengths.insert("looped", picturesOf("looped.mkv"));
     double pictures = 0, sound = 0;
     for (int k = 0; k < 4; ++k) {
-        pictures += pictureEnd(path(QString("short%1.ts").arg(k)));
-        sound += soundSeconds(path(QString("soundshort%1.ts").arg(k)));
+        pictures += picturesOf(QString("short%1.ts").arg(k));
+        sound += soundOf(QString("soundshort%1.ts").arg(k));
     }
     m_lengths.insert("shorts pictures", pictures);
     m_lengths.insert("shorts sound", sound);
     m_lengths.insert("recordings", recording("rec1.flv") + recording("rec2.flv"));
     m_lengths.insert("like", recording("rec1.flv") + recording("rec3.flv"));
-    m_lengths.insert("sound then pictures",
-                     soundSeconds(path("soundfirst.ogg")) + recording("picturesnext.ogv"));
-    m_lengths.insert("early", soundSeconds(path("early.m4a")));
+    m_lengths.insert("sound then pictures", soundOf("soundfirst.ogg") + recording("picturesnext.ogv"));
+    m_lengths.insert("early", soundOf("early.m4a"));
 }
 
 void TestEngineLengths::realLength_data()

@@ -37,14 +37,6 @@ private:
 
 namespace {
 
-// Runs a shell pipeline (the ffmpeg tool, `cat`, `head -c`).
-bool shell(const QString& command)
-{
-    QProcess p;
-    p.start("sh", {"-c", command});
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // The output's sound, mono at 8 kHz.
 QVector<qint16> soundOf(const QString& path)
 {
@@ -125,37 +117,75 @@ bool clusterAtZero(const QString& file, int k)
 void TestEngineMerger::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // the ffmpeg tool makes every file side by side; the edits and joins
+    // follow
+    QList<QStringList> runs;
     // 2 s items of one colour and one tone each, at the merge's size
     auto item = [&](const QString& name, const char* colour, int hz, const char* size, int seconds,
                     const QStringList& codecs) {
-        return ffmpeg(QStringList{"-f", "lavfi", "-i",
-                                  QString("color=%1:s=%2:r=25:d=%3").arg(colour, size).arg(seconds), "-f",
-                                  "lavfi", "-i", QString("sine=f=%1:r=44100:d=%2").arg(hz).arg(seconds)}
-                      + codecs + QStringList{m_dir.filePath(name)});
+        runs << QStringList{"-f", "lavfi",
+                            "-i", QString("color=%1:s=%2:r=25:d=%3").arg(colour, size).arg(seconds),
+                            "-f", "lavfi",
+                            "-i", QString("sine=f=%1:r=44100:d=%2").arg(hz).arg(seconds)}
+                + codecs + QStringList{m_dir.filePath(name)};
     };
     const QStringList plain{"-c:v", "mpeg4", "-c:a", "pcm_s16le"};
-    QVERIFY(item("before.mkv", "blue", 440, "320x240", 2, plain));
-    QVERIFY(item("after.mkv", "red", 1500, "320x240", 2, plain));
+    item("before.mkv", "blue", 440, "320x240", 2, plain);
+    item("after.mkv", "red", 1500, "320x240", 2, plain);
     // 4 s declared in a header before the data, about half of it present
-    QVERIFY(item("whole.mp4", "green", 700, "320x240", 4,
-                 {"-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart"}));
-    const QByteArray whole = readAll(m_dir.filePath("whole.mp4"));
-    QVERIFY(writeAll(m_dir.filePath("cut.mp4"), whole.left(whole.size() / 2)));
+    item("whole.mp4", "green", 700, "320x240", 4,
+         {"-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart"});
     // its sound never decodes: its pictures are written, with silence
-    QVERIFY(item("mute.mkv", "yellow", 300, "160x120", 2,
-                 {"-c:v", "mpeg4", "-c:a", "mp2", "-bsf:a", "noise=drop=1"}));
+    item("mute.mkv", "yellow", 300, "160x120", 2, {"-c:v", "mpeg4", "-c:a", "mp2", "-bsf:a", "noise=drop=1"});
     // a damaged Vorbis set-up header: its sound decoder does not open
-    QVERIFY(item("vorbis.mkv", "yellow", 300, "160x120", 2, {"-c:v", "mpeg4", "-c:a", "libvorbis"}));
+    item("vorbis.mkv", "yellow", 300, "160x120", 2, {"-c:v", "mpeg4", "-c:a", "libvorbis"});
     // pictures without sound whose clock restarts for the last 2 of their
     // 6 fragments of 1 s, and sound without pictures whose sixth cluster of
     // 9 is stamped 0
-    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=6", "-c:v", "libx264", "-preset",
-                    "veryfast", "-g", "25", "-movflags", "frag_keyframe+empty_moov+default_base_moof",
-                    m_dir.filePath("restart.mp4")}));
+    runs << QStringList{"-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc=s=320x240:r=25:d=6",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "veryfast",
+                        "-g",
+                        "25",
+                        "-movflags",
+                        "frag_keyframe+empty_moov+default_base_moof",
+                        m_dir.filePath("restart.mp4")};
+    runs << QStringList{
+        "-f",  "lavfi",        "-i", "sine=f=440:r=48000:d=6",     "-c:a", "libopus", "-cluster_time_limit",
+        "700", "-write_crc32", "0",  m_dir.filePath("restart.mka")};
+    // Two captures of picture and sound (a little noise, so that no picture
+    // repeats), each stream with a random serial number, joined byte for
+    // byte below; and three of other sizes, picture rates and sound rates.
+    const QStringList theora{"-c:v", "libtheora", "-c:a", "libvorbis"};
+    auto capture = [&](const QString& name, const char* colour, int hz, double seconds,
+                       const QString& size = "320x240", int rate = 25, int soundRate = 44100) {
+        runs
+            << QStringList{"-f",
+                           "lavfi",
+                           "-i",
+                           QString("color=%1:s=%2:r=%3:d=%4,noise=alls=6:allf=t").arg(colour, size).arg(rate).arg(seconds),
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           QString("sine=f=%1:r=%2:d=%3").arg(hz).arg(soundRate).arg(seconds)}
+                + theora + QStringList{m_dir.filePath(name)};
+    };
+    capture("green.ogv", "green", 700, 1.2);
+    capture("yellow.ogv", "yellow", 300, 1.6);
+    capture("small.ogv", "cyan", 500, 2.0, "176x144", 15, 22050);
+    capture("fast.ogv", "blue", 900, 1.8, "320x240", 30, 48000);
+    const QString failed = ffmpegAll(runs);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    const QByteArray whole = readAll(m_dir.filePath("whole.mp4"));
+    QVERIFY(writeAll(m_dir.filePath("cut.mp4"), whole.left(whole.size() / 2)));
     QVERIFY(restampFragments(m_dir.filePath("restart.mp4"),
                              [](int k, double s) { return k >= 4 ? s - 4.0 : s; }));
-    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=48000:d=6", "-c:a", "libopus", "-cluster_time_limit",
-                    "700", "-write_crc32", "0", m_dir.filePath("restart.mka")}));
     QVERIFY(clusterAtZero(m_dir.filePath("restart.mka"), 5));
     QByteArray vorbis = readAll(m_dir.filePath("vorbis.mkv"));
     const int setup = vorbis.indexOf(QByteArray("\x05vorbis", 7));
@@ -163,32 +193,28 @@ void TestEngineMerger::initTestCase()
     for (int i = setup + 20; i < setup + 60; ++i)
         vorbis[i] = char(vorbis[i] ^ 0x5a);
     QVERIFY(writeAll(m_dir.filePath("vorbis.mkv"), vorbis));
-    // Two captures of picture and sound (a little noise, so that no picture
-    // repeats), each stream with a random serial number, joined byte for
-    // byte; and the joined file cut halfway into the second capture.
-    const QStringList theora{"-c:v", "libtheora", "-c:a", "libvorbis"};
-    auto capture = [&](const QString& name, const char* colour, int hz, double seconds,
-                       const QString& size = "320x240", int rate = 25, int soundRate = 44100) {
-        return ffmpeg(QStringList{"-f", "lavfi", "-i",
-                                  QString("color=%1:s=%2:r=%3:d=%4,noise=alls=6:allf=t")
-                                      .arg(colour, size)
-                                      .arg(rate)
-                                      .arg(seconds),
-                                  "-f", "lavfi", "-i",
-                                  QString("sine=f=%1:r=%2:d=%3").arg(hz).arg(soundRate).arg(seconds)}
-                      + theora + QStringList{m_dir.filePath(name)});
-    };
-    QVERIFY(capture("green.ogv", "green", 700, 1.2));
-    QVERIFY(capture("yellow.ogv", "yellow", 300, 1.6));
+    // the captures joined, and the joined file cut halfway into the second
     const QByteArray green = readAll(m_dir.filePath("green.ogv"));
     const QByteArray yellow = readAll(m_dir.filePath("yellow.ogv"));
     QVERIFY(writeAll(m_dir.filePath("joined.ogv"), green + yellow));
     QVERIFY(writeAll(m_dir.filePath("joinedcut.ogv"), green + yellow.left(yellow.size() / 2)));
     QVERIFY(writeAll(m_dir.filePath("yellowcut.ogv"), yellow.left(yellow.size() / 2)));
-    // what was written, as the tool decodes each part
+    QVERIFY(writeAll(m_dir.filePath("three.ogv"),
+                     green + readAll(m_dir.filePath("small.ogv")) + readAll(m_dir.filePath("fast.ogv"))));
+
+    // what was written, as the tool decodes each part (its longer stream),
+    // the decodes side by side
+    const QStringList parts{"green.ogv", "yellow.ogv", "yellowcut.ogv", "small.ogv", "fast.ogv"};
+    std::vector<double> pictures(size_t(parts.size())), sound(size_t(parts.size()));
+    std::vector<std::function<void()>> decodes;
+    for (int k = 0; k < parts.size(); ++k) {
+        decodes.push_back([&, k] { pictures[size_t(k)] = toolDecodes(m_dir.filePath(parts[k]), "v"); });
+        decodes.push_back([&, k] { sound[size_t(k)] = toolDecodes(m_dir.filePath(parts[k]), "a"); });
+    }
+    sideBySide(decodes);
     auto decoded = [&](const QString& name) {
-        const double pictures = toolDecodes(m_dir.filePath(name), "v");
-        return std::max(pictures, toolDecodes(m_dir.filePath(name), "a"));
+        const auto k = size_t(parts.indexOf(name));
+        return std::max(pictures[k], sound[k]);
     };
     QVERIFY2(qAbs(decoded("green.ogv") - 1.2) <= 0.04, qPrintable(QString::number(decoded("green.ogv"))));
     QVERIFY2(qAbs(decoded("yellow.ogv") - 1.6) <= 0.04, qPrintable(QString::number(decoded("yellow.ogv"))));
@@ -196,11 +222,6 @@ void TestEngineMerger::initTestCase()
              qPrintable(QString::number(decoded("yellowcut.ogv"))));
     m_joined["joined.ogv"] = decoded("green.ogv") + decoded("yellow.ogv");
     m_joined["joinedcut.ogv"] = decoded("green.ogv") + decoded("yellowcut.ogv");
-    // three of other sizes, picture rates and sound rates
-    QVERIFY(capture("small.ogv", "cyan", 500, 2.0, "176x144", 15, 22050));
-    QVERIFY(capture("fast.ogv", "blue", 900, 1.8, "320x240", 30, 48000));
-    QVERIFY(writeAll(m_dir.filePath("three.ogv"),
-                     green + readAll(m_dir.filePath("small.ogv")) + readAll(m_dir.filePath("fast.ogv"))));
     m_joined["three.ogv"] = decoded("green.ogv") + decoded("small.ogv") + decoded("fast.ogv");
 }
 
@@ -444,9 +465,10 @@ void TestEngineMerger::cutsAndJoints()
         const QString capture =
             "ffmpeg -nostdin -v error -y -f lavfi -i color=%1:s=320x240:r=25:d=3.26 -f lavfi "
             "-i sine=f=%2:r=48000:d=3.26 -c:v libx264 -preset veryfast -g 25 -c:a aac %3";
-        QVERIFY(shell(capture.arg("green").arg(700).arg(dir + "/capture1.ts")));
-        QVERIFY(
-            shell(capture.arg("magenta").arg(1100).arg("-output_ts_offset 25.26 " + dir + "/capture2.ts")));
+        const QString failed = shellAll(
+            {capture.arg("green").arg(700).arg(dir + "/capture1.ts"),
+             capture.arg("magenta").arg(1100).arg("-output_ts_offset 25.26 " + dir + "/capture2.ts")});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY(shell(QString("cat %1/capture1.ts %1/capture2.ts > %1/joined.ts").arg(dir)));
     }
     const QString src = m_dir.filePath(item);

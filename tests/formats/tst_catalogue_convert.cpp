@@ -23,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,7 @@ struct Job
     bool opened = false;
     bool finished = false;
     int error = 0;
+    QJsonObject info; // ffprobe's, of the output
 };
 
 QString videoCodecName(const QString& profileName)
@@ -212,6 +215,14 @@ void TestCatalogueConvert::convertEveryProfile()
     }
     qInfo("%d profiles converted in %lld ms", int(m_jobs.size()), clock.elapsed());
     figures::report("catalogue.convert_all_time", clock.elapsed() / 1000.0, "s", 240);
+
+    // Counting every picture of a large output takes a while: the outputs
+    // are probed side by side for the checks of outputs() below.
+    std::vector<std::function<void()>> probes;
+    for (const auto& job : qAsConst(m_jobs))
+        if (job->opened && job->error == 0)
+            probes.push_back([job] { job->info = probe(job->output); });
+    mediatools::sideBySide(probes);
 }
 
 void TestCatalogueConvert::outputs_data()
@@ -230,7 +241,7 @@ void TestCatalogueConvert::outputs()
     QCOMPARE(job.error, 0);
     QVERIFY(job.output.endsWith("." + t.V_Extend));
 
-    const QJsonObject info = probe(job.output);
+    const QJsonObject& info = job.info;
     QVERIFY2(!info.isEmpty(), qPrintable(job.output));
     const QJsonObject format = info.value("format").toObject();
     QVERIFY2(format.value("format_name").toString().startsWith(demuxerOf(t.V_Extend)),
