@@ -249,12 +249,7 @@ PictureSearch::Next PlaybackSource::runSearch(PictureSearch& search, int64_t sou
                     sound.push_back({got, std::move(f)});
                     continue;
                 }
-                const int64_t t = timeOf(f.get());
-                if (t == AV_NOPTS_VALUE || t + audioLengthUs(f.get()) > soundFromUs) {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_audioQueuedUs += audioLengthUs(f.get());
-                    m_audio.push_back(std::move(f));
-                }
+                queueSoundFrom(std::move(f), soundFromUs);
             } else {
                 any = true;
                 const int64_t t = timeOf(f.get());
@@ -275,6 +270,17 @@ PictureSearch::Next PlaybackSource::runSearch(PictureSearch& search, int64_t sou
             m_pending.push_back({Got::Video, search.takeFound()});
     }
     return next;
+}
+
+bool PlaybackSource::queueSoundFrom(FramePtr f, int64_t fromUs)
+{
+    const int64_t t = timeOf(f.get());
+    if (t != AV_NOPTS_VALUE && t + audioLengthUs(f.get()) <= fromUs)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_audioQueuedUs += audioLengthUs(f.get());
+    m_audio.push_back(std::move(f));
+    return true;
 }
 
 void PlaybackSource::landAt(int64_t targetUs)
@@ -457,13 +463,8 @@ FramePtr PlaybackSource::seek(int64_t targetUs, bool* atEnd, bool* still)
                 ended();
                 return nullptr;
             }
-            const int64_t t = got == Got::Audio ? timeOf(f.get()) : 0;
-            if (got == Got::Audio && (t == AV_NOPTS_VALUE || t + audioLengthUs(f.get()) > targetUs)) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_audioQueuedUs += audioLengthUs(f.get());
-                m_audio.push_back(std::move(f));
+            if (got == Got::Audio && queueSoundFrom(std::move(f), targetUs))
                 return nullptr;
-            }
         }
     }
     PictureSearch search(targetUs, m_frameUs, true, firstBackUs());

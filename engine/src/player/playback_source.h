@@ -106,6 +106,9 @@ private:
     // queued to play from soundFromUs on; with kUnknownUs it waits in
     // m_pending instead, before the picture found.
     PictureSearch::Next runSearch(PictureSearch& search, int64_t soundFromUs);
+    // Queues a sound frame that ends after fromUs (or tells no time) to
+    // play; false when it ended before.
+    bool queueSoundFrom(FramePtr f, int64_t fromUs);
     // Seeks so that the first picture decoded is at or before targetUs
     // (PictureSearch, not accurate): the frames decoded to find it wait in
     // m_pending.
